@@ -1,0 +1,32 @@
+// tyx-apply: the application program of TyX.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/host_choice.h"
+#include "app/options.h"
+#include "app/program.h"
+#include "app/program_end.h"
+#include "platform/program_exit.h"
+
+int main(int argc, char** argv) {
+  using namespace tyx;
+  const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  std::cout << parsed.output;
+  std::cerr << parsed.errors;
+  if (parsed.exitCode) return *parsed.exitCode;
+
+  std::unique_ptr<Host> host;
+  try {
+    host = StartHost(parsed.options);
+  } catch (const HostUnavailable& error) {
+    std::cerr << "tyx-apply: " << error.what() << '\n';
+    return kExitUsage;
+  }
+
+  Machine machine;
+  Console console(machine, *host);
+  GraphicsScreen graphics(machine, console);
+  Program program{console, graphics};
+  return RunToEnd(*host, machine, [&] { return RunProgram(program); });
+}

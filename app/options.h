@@ -1,0 +1,36 @@
+#pragma once
+// The command line: which host shows the program and how it is driven.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tyx {
+
+enum class DisplayChoice { Automatic, Headless, Window, Terminal };
+enum class ColourChoice { Automatic, Ansi16, TrueColour };
+
+struct Options {
+  DisplayChoice display = DisplayChoice::Automatic;
+  std::optional<std::string> keys;       // key script text
+  std::optional<std::string> keysFile;   // key script file
+  std::optional<std::string> snapshots;  // snapshot folder
+  bool realTime = false;
+  ColourChoice colours = ColourChoice::Automatic;
+  bool showVersion = false;
+};
+
+// Parsed options, or an exit: the code (0 after --help, 64 for a wrong
+// option) with the text to print on stdout (help) or stderr (errors).
+struct ParsedOptions {
+  Options options;
+  std::optional<int> exitCode;
+  std::string output;
+  std::string errors;
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The version line and the build settings.
+std::string VersionText();
+
+}  // namespace tyx

@@ -1,0 +1,55 @@
+# The PC glyph tables (platform/fonts.h) are made at build time from the PC
+# screen fonts by tools/glyph_generator. Sets TYX_GENERATED_GLYPHS to the path
+# of the generated source, for the core library to compile.
+#
+# The file is generated in this (the top) directory but compiled by tyx_core in
+# platform/. A generated file's rule belongs to its own directory, so the
+# target tyx_glyphs makes it, and at the end of this directory tyx_core is made
+# to depend on tyx_glyphs. Any other target that compiles the file must do
+# add_dependencies(<target> tyx_glyphs) itself.
+
+find_package(Freetype REQUIRED)
+
+set(TYX_FONT_CGA "/usr/share/fonts/pc/Px_IBM_CGA.ttf"
+    CACHE FILEPATH "The 8x8 CGA screen font (TrueType) the 8x8 glyphs are made from")
+set(TYX_FONT_VGA8 "/usr/share/fonts/pc/Px_IBM_VGA8.ttf"
+    CACHE FILEPATH "The 8x16 VGA screen font (TrueType) the 8x16 glyphs are made from")
+
+foreach(font_var IN ITEMS TYX_FONT_CGA TYX_FONT_VGA8)
+  if(NOT EXISTS "${${font_var}}")
+    message(FATAL_ERROR
+      "Font not found: ${font_var}=${${font_var}}\n"
+      "The glyph tables are made from the PC screen fonts of the Debian/Ubuntu "
+      "package 'fonts-pc' (apt-get install fonts-pc), or set ${font_var} to the "
+      "font file's path.")
+  endif()
+endforeach()
+
+set(_tyx_glyph_source_root "${CMAKE_CURRENT_LIST_DIR}/..")
+
+add_executable(glyph_generator
+  ${_tyx_glyph_source_root}/tools/glyph_generator.cpp
+  ${_tyx_glyph_source_root}/platform/cp437.cpp)
+target_include_directories(glyph_generator PRIVATE ${_tyx_glyph_source_root})
+target_link_libraries(glyph_generator PRIVATE Freetype::Freetype)
+
+set(TYX_GENERATED_GLYPHS "${CMAKE_BINARY_DIR}/generated/glyphs.cpp")
+
+add_custom_command(
+  OUTPUT ${TYX_GENERATED_GLYPHS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND glyph_generator ${TYX_GENERATED_GLYPHS} ${TYX_FONT_CGA} ${TYX_FONT_VGA8}
+  DEPENDS glyph_generator ${TYX_FONT_CGA} ${TYX_FONT_VGA8}
+  COMMENT "Generating the PC glyph tables from the screen fonts"
+  VERBATIM)
+
+add_custom_target(tyx_glyphs DEPENDS ${TYX_GENERATED_GLYPHS})
+
+function(_tyx_glyphs_order_core)
+  if(TARGET tyx_core)
+    add_dependencies(tyx_core tyx_glyphs)
+  endif()
+endfunction()
+cmake_language(DEFER CALL _tyx_glyphs_order_core)
+
+unset(_tyx_glyph_source_root)

@@ -1,0 +1,47 @@
+#pragma once
+// A host shows the machine to a person (or to files) and feeds it keys.
+// The program reaches its host only at its blocking points: a pause, a wait
+// for a key, the bell, and the end of the program. Every call gets the
+// machine so the host can show what the program has drawn since the last one.
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace tyx {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The program pauses until its clock reaches deadlineMs (an absolute time
+  // on the program's clock, never earlier than machine.clockMs). Show the
+  // picture, put keys and Ctrl-Breaks that arrive meanwhile into
+  // machine.keyboard, and return at the deadline. The caller sets
+  // machine.clockMs to deadlineMs afterwards, so pauses never drift.
+  virtual void PauseUntil(Machine& machine, std::uint64_t deadlineMs) = 0;
+
+  // The program needs a key and the keyboard holds none. Show the picture
+  // (with the cursor when a text mode is shown) and block without using the
+  // CPU until a key press or a Ctrl-Break is in machine.keyboard. May advance
+  // machine.clockMs to the moment the key came; never moves it back.
+  // A host that can deliver no more keys ends the program (ProgramExit).
+  virtual void WaitForKey(Machine& machine) = 0;
+
+  // Code 7 was written to the console.
+  virtual void Bell() {}
+
+  // True when the process's standard output is the very screen this host
+  // shows (a terminal host on its own terminal): then the program's last
+  // words belong on the console, not on standard output.
+  virtual bool OwnsStandardOutput() const { return false; }
+
+  // The program ends with exitCode. lastLine is the line that ended it
+  // ("^C", the graphics error, the runtime error), empty after a normal end.
+  // Show the final picture, restore whatever the host changed (terminal
+  // modes, windows) and make sure lastLine stays readable for the user.
+  // Must not throw; the process exits right after.
+  virtual void Finish(Machine& machine, int exitCode, const std::string& lastLine) = 0;
+};
+
+}  // namespace tyx

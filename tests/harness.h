@@ -1,0 +1,51 @@
+#pragma once
+// A machine with its console and graphics screen, driven by a key script
+// through the headless host on the virtual clock.
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "platform/console.h"
+#include "platform/graphics_screen.h"
+#include "platform/hosts/headless/headless_host.h"
+#include "platform/program_exit.h"
+
+namespace tyx::testing {
+
+inline HeadlessOptions ScriptOptions(std::string_view script) {
+  HeadlessOptions options;
+  options.script = ParseKeyScript(script);
+  return options;
+}
+
+struct Rig {
+  explicit Rig(std::string_view script = "") : host(ScriptOptions(script)) {}
+  Machine machine;
+  HeadlessHost host;
+  Console console{machine, host};
+  GraphicsScreen graphics{machine, console};
+  Program program{console, graphics};
+
+  // The row of text cells as characters (row and columns from 1).
+  std::string Row(int row, int firstColumn = 1, int lastColumn = 80) const {
+    std::string text;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      text.push_back(static_cast<char>(machine.text.At(column - 1, row - 1).ch));
+    }
+    return text;
+  }
+  std::uint8_t Attribute(int column, int row) const { return machine.text.At(column - 1, row - 1).attribute; }
+};
+
+// Runs f and returns the exit it ended with; fails the test if it returned.
+template <typename F>
+ProgramExit ExitOf(F&& f) {
+  try {
+    f();
+  } catch (const ProgramExit& exit) {
+    return exit;
+  }
+  return ProgramExit{-1, "did not end"};
+}
+
+}  // namespace tyx::testing
