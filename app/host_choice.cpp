@@ -5,6 +5,12 @@
 #include <sstream>
 
 #include "platform/hosts/headless/headless_host.h"
+#if TYX_HAVE_WINDOW_HOST
+#include "platform/hosts/window/window_host.h"
+#endif
+#if TYX_HAVE_TERMINAL_HOST
+#include "platform/hosts/terminal/terminal_host.h"
+#endif
 
 namespace tyx {
 
@@ -39,6 +45,25 @@ std::unique_ptr<Host> StartHeadless(const Options& options) {
   return std::make_unique<HeadlessHost>(std::move(headless));
 }
 
+std::unique_ptr<Host> StartWindow() {
+#if TYX_HAVE_WINDOW_HOST
+  return CreateWindowHost();
+#else
+  throw HostUnavailable("this build has no window host; try --display=terminal or --display=headless");
+#endif
+}
+
+std::unique_ptr<Host> StartTerminal([[maybe_unused]] const Options& options) {
+#if TYX_HAVE_TERMINAL_HOST
+  TerminalColours colours = TerminalColours::Automatic;
+  if (options.colours == ColourChoice::Ansi16) colours = TerminalColours::Ansi16;
+  if (options.colours == ColourChoice::TrueColour) colours = TerminalColours::TrueColour;
+  return CreateTerminalHost(colours);
+#else
+  throw HostUnavailable("this build has no terminal host; try --display=window or --display=headless");
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<Host> StartHost(const Options& options) {
@@ -46,13 +71,22 @@ std::unique_ptr<Host> StartHost(const Options& options) {
     case DisplayChoice::Headless:
       return StartHeadless(options);
     case DisplayChoice::Window:
-      throw HostUnavailable("this build has no window host; run with --display=headless");
+      return StartWindow();
     case DisplayChoice::Terminal:
-      throw HostUnavailable("this build has no terminal host; run with --display=headless");
+      return StartTerminal(options);
     case DisplayChoice::Automatic:
       break;
   }
-  throw HostUnavailable("no window or terminal host is available in this build; run with --display=headless --keys=SCRIPT");
+  // A window when a graphical display is there, else the terminal we run on.
+#if TYX_HAVE_WINDOW_HOST
+  if (WindowDisplayAvailable()) return StartWindow();
+#endif
+#if TYX_HAVE_TERMINAL_HOST
+  if (TerminalAvailable()) return StartTerminal(options);
+#endif
+  throw HostUnavailable(
+      "there is no graphical display and no terminal to show the program on; "
+      "run it with --display=headless --keys=SCRIPT");
 }
 
 }  // namespace tyx

@@ -4,11 +4,19 @@
 // for a key, the bell, and the end of the program. Every call gets the
 // machine so the host can show what the program has drawn since the last one.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "platform/machine.h"
 
 namespace tyx {
+
+// A host cannot start here (no display, no terminal, a bad key script);
+// what() says why. The program exits 64.
+class HostUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class Host {
  public:
