@@ -4,9 +4,8 @@
 #
 # The file is generated in this (the top) directory but compiled by tyx_core in
 # platform/. A generated file's rule belongs to its own directory, so the
-# target tyx_glyphs makes it, and at the end of this directory tyx_core is made
-# to depend on tyx_glyphs. Any other target that compiles the file must do
-# add_dependencies(<target> tyx_glyphs) itself.
+# target tyx_glyphs makes it, and every target that compiles the file must do
+# add_dependencies(<target> tyx_glyphs).
 
 find_package(Freetype REQUIRED)
 
@@ -44,12 +43,5 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(tyx_glyphs DEPENDS ${TYX_GENERATED_GLYPHS})
-
-function(_tyx_glyphs_order_core)
-  if(TARGET tyx_core)
-    add_dependencies(tyx_core tyx_glyphs)
-  endif()
-endfunction()
-cmake_language(DEFER CALL _tyx_glyphs_order_core)
 
 unset(_tyx_glyph_source_root)
