@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace tyx {
 
@@ -18,13 +19,6 @@ struct NamedCode {
 
 constexpr std::array<NamedCode, 4> kPlainKeys = {{
     {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Tab", 9},
-}};
-
-constexpr std::array<NamedCode, 22> kExtendedKeys = {{
-    {"F1", 59},  {"F2", 60},  {"F3", 61},    {"F4", 62},   {"F5", 63},  {"F6", 64},
-    {"F7", 65},  {"F8", 66},  {"F9", 67},    {"F10", 68},  {"F11", 133}, {"F12", 134},
-    {"Up", 72},  {"Down", 80}, {"Left", 75}, {"Right", 77}, {"Home", 71}, {"End", 79},
-    {"PgUp", 73}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83},
 }};
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -165,8 +159,8 @@ class Parser {
 }  // namespace
 
 std::optional<std::uint8_t> ExtendedKeyScanCode(std::string_view name) {
-  for (const NamedCode& key : kExtendedKeys) {
-    if (SameName(name, key.name)) return key.code;
+  for (const PcExtendedKey& key : kPcExtendedKeys) {
+    if (SameName(name, key.name)) return key.scanCode;
   }
   return std::nullopt;
 }
