@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "app/program_end.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   Machine machine;
   Console console(machine, *host);
   GraphicsScreen graphics(machine, console);
-  Program program{console, graphics};
+  PosixFileSystem files;
+  Program program{console, graphics, files};
   return RunToEnd(*host, machine, [&] { return RunProgram(program); });
 }

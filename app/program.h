@@ -6,13 +6,17 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/graphics_screen.h"
+#include "questionnaire/application_record.h"
 
 namespace tyx {
 
 struct Program {
   Console& console;
   GraphicsScreen& graphics;
+  FileSystem& files;  // where the report goes
+  ApplicationRecord record{};
   std::uint8_t lastMenuKey = 0;
   int graphicsDriver = 0;
   int graphicsMode = 0;

@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "app/program_end.h"
 #include "platform/hosts/headless/headless_host.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ void RunScript(benchmark::State& state, const char* script) {
     tyx::Machine machine;
     tyx::Console console(machine, host);
     tyx::GraphicsScreen graphics(machine, console);
-    tyx::Program program{console, graphics};
+    tyx::PosixFileSystem files;
+    tyx::Program program{console, graphics, files};
     const int code = tyx::RunToEnd(host, machine, [&] { return tyx::RunProgram(program); });
     benchmark::DoNotOptimize(code);
   }

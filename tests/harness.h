@@ -1,6 +1,6 @@
 #pragma once
 // A machine with its console and graphics screen, driven by a key script
-// through the headless host on the virtual clock.
+// through the headless host on the virtual clock, with a file system in memory.
 #include <string>
 #include <string_view>
 
@@ -9,6 +9,7 @@
 #include "platform/graphics_screen.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/program_exit.h"
+#include "tests/memory_file_system.h"
 
 namespace tyx::testing {
 
@@ -24,7 +25,8 @@ struct Rig {
   HeadlessHost host;
   Console console{machine, host};
   GraphicsScreen graphics{machine, console};
-  Program program{console, graphics};
+  MemoryFileSystem files;
+  Program program{console, graphics, files};
 
   // The row of text cells as characters (row and columns from 1).
   std::string Row(int row, int firstColumn = 1, int lastColumn = 80) const {

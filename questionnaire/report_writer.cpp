@@ -1,0 +1,182 @@
+#include "questionnaire/report_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/program_exit.h"
+
+namespace tyx {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kBufferSize = 128;
+
+std::string Line(std::string_view text) { return std::string(text) + std::string(kLineEnd); }
+
+std::string Labelled(std::string_view label, const AnswerText& answer) { return Line(std::string(label) + answer); }
+
+std::string Bracketed(const AnswerText& answer) { return Line(" [ " + answer + " ]"); }
+
+// The file as it is written: output collects in a 128-byte buffer that goes
+// to the file whenever it fills, and the rest at the close.
+class BufferedFile {
+ public:
+  BufferedFile(FileSystem& files, FileHandle handle) : files_(files), handle_(handle) {}
+
+  // The error number, or 0.
+  int Put(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), kBufferSize - buffer_.size());
+      buffer_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (buffer_.size() == kBufferSize) {
+        if (const int error = Flush()) return error;
+      }
+    }
+    return 0;
+  }
+
+  int Flush() {
+    if (buffer_.empty()) return 0;
+    std::size_t written = 0;
+    const int error = files_.Write(handle_, buffer_, written);
+    const bool shortWrite = written < buffer_.size();
+    buffer_.clear();
+    if (error) return RuntimeErrorFor(error);
+    return shortWrite ? kErrorDiskFull : 0;
+  }
+
+ private:
+  FileSystem& files_;
+  FileHandle handle_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+std::vector<std::string> ReportLines(const ApplicationRecord& r) {
+  return {
+      Line(""),
+      Line("   okay, check if this dude is acceptable or not, he wants to know =) "),
+      Line(""),
+      Labelled(" handle             : ", r.handle),
+      Labelled(" handle abbrev.     : ", r.handleAbbreviation),
+      Labelled(" country            : ", r.country),
+      Labelled(" age                : ", r.age),
+      Labelled(" sex                : ", r.sex),
+      Labelled(" present affils     : ", r.presentAffiliations),
+      Labelled(" past affils        : ", r.pastAffiliations),
+      Labelled(" applying for       : ", r.applyingFor),
+      Labelled(" have done that for : ", r.experienceDuration),
+      Line(" why wanna join & why we should let him in."),
+      Bracketed(r.reason1),
+      Bracketed(r.reason2),
+      Bracketed(r.reason3),
+      Labelled(" internet access? [Y/N] : ", AnswerText(1, static_cast<char>(r.internetAccessKey))),
+      Line(" e-mail or how to get in touch with dude."),
+      Bracketed(r.contact),
+      Line(""),
+      Line(""),
+      Line(" z4rk^tyx.. (yeah, I know it sucks)"),
+  };
+}
+
+int RuntimeErrorFor(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorNoFreeHandle;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case ETXTBSY:
+    case EBUSY:
+      return kErrorAccessDenied;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return kErrorDiskFull;
+    case EROFS:
+      return kErrorWriteProtected;
+    case ENXIO:
+    case ENODEV:
+      return kErrorUnknownUnit;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return kErrorDriveNotReady;
+#endif
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return kErrorUnknownMedia;
+#endif
+    case EIO:
+      return kErrorWriteFault;
+    default:
+      return kErrorGeneralFailure;
+  }
+}
+
+std::string RuntimeErrorLine(const ReportFailure& failure) {
+  char line[48];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", failure.error, failure.segment,
+                failure.offset);
+  return line;
+}
+
+std::optional<ReportFailure> SaveReport(FileSystem& files, const ApplicationRecord& record) {
+  const std::string name = kReportFileName;
+  const auto failAt = [](int error, std::uint16_t offset) { return ReportFailure{error, kReportSegment, offset}; };
+
+  // A read-only report or a directory of that name refuses the new report,
+  // as opening it for writing would. Checked here because a rename would
+  // replace a read-only file all the same.
+  EntryState old;
+  if (const int error = files.Inspect(name, old)) return failAt(RuntimeErrorFor(error), kAtCheck);
+  if (old.exists && (old.isDirectory || !old.writable)) return failAt(kErrorAccessDenied, kAtCheck);
+
+  std::string temporary;
+  FileHandle handle = -1;
+  if (const int error = files.CreateTemporary(name, temporary, handle)) return failAt(RuntimeErrorFor(error), kAtOpen);
+  bool open = true;
+  const auto abandon = [&](int error, std::uint16_t offset) {
+    if (open) files.Close(handle);
+    files.Remove(temporary);
+    return failAt(error, offset);
+  };
+
+  BufferedFile file(files, handle);
+  const std::vector<std::string> lines = ReportLines(record);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const int error = file.Put(lines[i])) return abandon(error, LineLocation(static_cast<int>(i) + 1));
+  }
+  if (const int error = file.Flush()) return abandon(error, kAtFlush);
+  if (const int error = files.Sync(handle)) return abandon(RuntimeErrorFor(error), kAtSync);
+  open = false;
+  if (const int error = files.Close(handle)) return abandon(RuntimeErrorFor(error), kAtClose);
+  if (const int error = files.Rename(temporary, name)) return abandon(RuntimeErrorFor(error), kAtRename);
+  return std::nullopt;
+}
+
+void WriteReport(Console& console, FileSystem& files, const ApplicationRecord& record) {
+  const std::optional<ReportFailure> failure = SaveReport(files, record);
+  if (!failure) return;
+  const std::string line = RuntimeErrorLine(*failure);
+  if (console.host().OwnsStandardOutput()) console.EndWithLine(failure->error, line);
+  files.WriteStandardOutput(line + std::string(kLineEnd));
+  throw ProgramExit{failure->error, line};
+}
+
+}  // namespace tyx

@@ -1,0 +1,406 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_file_system.h"
+#include "questionnaire/report_writer.h"
+#include "tests/binary_support.h"
+#include "tests/harness.h"
+
+namespace tyx::testing {
+namespace {
+
+using Call = MemoryFileSystem::Call;
+
+ApplicationRecord FullRecord() {
+  ApplicationRecord r;
+  r.handle = "Dr\x81" "b";  // code page 437 u-umlaut
+  r.handleAbbreviation = "DRB";
+  r.country = "Sweden";
+  r.age = "19";
+  r.sex = "male";
+  r.presentAffiliations = "TyX";
+  r.pastAffiliations = "none";
+  r.applyingFor = "coding";
+  r.experienceDuration = "5 years";
+  r.reason1 = "r one";
+  r.reason2 = "r two";
+  r.reason3 = "r three";
+  r.internetAccessKey = 'Y';
+  r.contact = "z4rk@tyx.example";
+  return r;
+}
+
+const std::string kFullReport =
+    "\r\n"
+    "   okay, check if this dude is acceptable or not, he wants to know =) \r\n"
+    "\r\n"
+    " handle             : Dr\x81" "b\r\n"
+    " handle abbrev.     : DRB\r\n"
+    " country            : Sweden\r\n"
+    " age                : 19\r\n"
+    " sex                : male\r\n"
+    " present affils     : TyX\r\n"
+    " past affils        : none\r\n"
+    " applying for       : coding\r\n"
+    " have done that for : 5 years\r\n"
+    " why wanna join & why we should let him in.\r\n"
+    " [ r one ]\r\n"
+    " [ r two ]\r\n"
+    " [ r three ]\r\n"
+    " internet access? [Y/N] : Y\r\n"
+    " e-mail or how to get in touch with dude.\r\n"
+    " [ z4rk@tyx.example ]\r\n"
+    "\r\n"
+    "\r\n"
+    " z4rk^tyx.. (yeah, I know it sucks)\r\n";
+
+const std::string kEmptyReport = std::string(
+    "\r\n"
+    "   okay, check if this dude is acceptable or not, he wants to know =) \r\n"
+    "\r\n"
+    " handle             : \r\n"
+    " handle abbrev.     : \r\n"
+    " country            : \r\n"
+    " age                : \r\n"
+    " sex                : \r\n"
+    " present affils     : \r\n"
+    " past affils        : \r\n"
+    " applying for       : \r\n"
+    " have done that for : \r\n"
+    " why wanna join & why we should let him in.\r\n"
+    " [  ]\r\n"
+    " [  ]\r\n"
+    " [  ]\r\n"
+    " internet access? [Y/N] : ") + '\0' + std::string("\r\n"
+    " e-mail or how to get in touch with dude.\r\n"
+    " [  ]\r\n"
+    "\r\n"
+    "\r\n"
+    " z4rk^tyx.. (yeah, I know it sucks)\r\n");
+
+std::string Saved(const ApplicationRecord& record) {
+  MemoryFileSystem files;
+  EXPECT_EQ(SaveReport(files, record), std::nullopt);
+  EXPECT_EQ(files.entries.size(), 1u) << "only apply.nfo is left";
+  EXPECT_EQ(files.OpenHandles(), 0u);
+  return files.entries["apply.nfo"].bytes;
+}
+
+TEST(Report, IsWrittenByteForByteInBlocksOf128) {
+  EXPECT_EQ(Saved(FullRecord()), kFullReport);
+  EXPECT_EQ(Saved(ApplicationRecord{}), kEmptyReport);
+
+  MemoryFileSystem files;
+  ASSERT_EQ(SaveReport(files, FullRecord()), std::nullopt);
+  ASSERT_EQ(files.writes.size(), 5u);  // 550 bytes: four full blocks, the rest at the close
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(files.writes[i].size(), 128u);
+  EXPECT_EQ(files.writes[4].size(), 550u - 4 * 128);
+}
+
+TEST(Report, AnswersOf126CharactersAreWrittenWhole) {
+  const std::string a(126, 'a');
+  ApplicationRecord r{a, a, a, a, a, a, a, a, a, a, a, a, 'n', a};
+  const std::string bytes = Saved(r);
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", from);
+    ASSERT_NE(end, std::string::npos);
+    lines.push_back(bytes.substr(from, end - from));
+    from = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 22u);
+  for (int k = 4; k <= 12; ++k) {
+    EXPECT_EQ(lines[k - 1].size(), 148u) << k;
+    EXPECT_EQ(lines[k - 1].substr(22), a) << k;
+  }
+  for (const int k : {14, 15, 16, 19}) EXPECT_EQ(lines[k - 1], " [ " + a + " ]") << k;
+}
+
+TEST(Report, TheInterNetKeyIsWrittenAsTyped) {
+  struct Case {
+    std::uint8_t key;
+    std::string line17;
+  };
+  const std::string label = " internet access? [Y/N] : ";
+  const Case cases[] = {{'y', label + "y\r\n"},
+                        {'N', label + "N\r\n"},
+                        {0, label + std::string(1, '\0') + "\r\n"},  // an extended key
+                        {13, label + "\r\r\n"},                      // Enter
+                        {0xE1, label + "\xE1\r\n"}};
+  for (const Case& c : cases) {
+    ApplicationRecord r = FullRecord();
+    r.internetAccessKey = c.key;
+    const std::string bytes = Saved(r);
+    const std::size_t at = bytes.find(label);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.substr(at, c.line17.size()), c.line17) << int{c.key};
+    EXPECT_EQ(bytes.size(), kFullReport.size()) << int{c.key};
+  }
+}
+
+TEST(Report, ReplacesThePreviousReportWhole) {
+  MemoryFileSystem files;
+  files.entries["apply.nfo"] = {std::string(2000, 'x')};
+  ASSERT_EQ(SaveReport(files, ApplicationRecord{}), std::nullopt);
+  ASSERT_EQ(SaveReport(files, FullRecord()), std::nullopt);
+  EXPECT_EQ(files.entries["apply.nfo"].bytes, kFullReport);
+  EXPECT_EQ(files.entries.size(), 1u);
+}
+
+TEST(ReportErrors, HostErrorsMapOntoRuntimeErrorNumbers) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 3},  {ENOTDIR, 3},  {ELOOP, 3},    {EMFILE, 4},   {ENFILE, 4},      {EACCES, 5},
+      {EPERM, 5},   {EISDIR, 5},   {EBUSY, 5},    {EBADF, 6},    {ENOSPC, 101},    {EDQUOT, 101},
+      {EFBIG, 101}, {EROFS, 150},  {ENXIO, 151},  {ENODEV, 151}, {ENOMEDIUM, 152}, {EMEDIUMTYPE, 157},
+      {EIO, 160},   {EXDEV, 162},  {EINVAL, 162}, {ENOMEM, 162},
+  };
+  for (const auto& [error, number] : cases) EXPECT_EQ(RuntimeErrorFor(error), number) << error;
+
+  EXPECT_EQ(RuntimeErrorLine({5, 0x0001, 0x0010}), "Runtime error 005 at 0001:0010.");
+  EXPECT_EQ(RuntimeErrorLine({162, 0xABCD, 0x00EF}), "Runtime error 162 at ABCD:00EF.");
+  EXPECT_EQ(LineLocation(1), 0x0101);
+  EXPECT_EQ(LineLocation(17), 0x0117);
+  EXPECT_EQ(LineLocation(22), 0x0122);
+}
+
+TEST(ReportErrors, AnyFailedCallLeavesThePreviousReportAndNoTemporaryFile) {
+  struct Case {
+    Call call;
+    int nth;
+    int error;
+    int number;
+    std::uint16_t at;
+  };
+  // The full report's 128-byte blocks fill during lines 5, 10, 14 and 21;
+  // the fifth write is the rest, at the close.
+  const Case cases[] = {
+      {Call::Inspect, 1, EACCES, 5, 0x0010},
+      {Call::Inspect, 1, EIO, 160, 0x0010},
+      {Call::CreateTemporary, 1, ENOENT, 3, 0x0020},  // the current directory is gone
+      {Call::CreateTemporary, 1, EMFILE, 4, 0x0020},
+      {Call::CreateTemporary, 1, EACCES, 5, 0x0020},
+      {Call::CreateTemporary, 1, EROFS, 150, 0x0020},
+      {Call::CreateTemporary, 1, ENOMEDIUM, 152, 0x0020},
+      {Call::Write, 1, ENOSPC, 101, 0x0105},
+      {Call::Write, 2, MemoryFileSystem::kShortWrite, 101, 0x0110},
+      {Call::Write, 3, EBADF, 6, 0x0114},
+      {Call::Write, 4, EIO, 160, 0x0121},
+      {Call::Write, 5, EDQUOT, 101, 0x0200},
+      {Call::Write, 5, MemoryFileSystem::kShortWrite, 101, 0x0200},
+      {Call::Sync, 1, EIO, 160, 0x0210},
+      {Call::Sync, 1, ENOSPC, 101, 0x0210},
+      {Call::Close, 1, EBADF, 6, 0x0220},
+      {Call::Close, 1, EIO, 160, 0x0220},
+      {Call::Rename, 1, EACCES, 5, 0x0230},
+      {Call::Rename, 1, EBUSY, 5, 0x0230},
+      {Call::Rename, 1, EXDEV, 162, 0x0230},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.entries["apply.nfo"] = {"the previous report\r\n"};
+    files.Fail(c.call, c.error, c.nth);
+    const auto failure = SaveReport(files, FullRecord());
+    const std::string what = "call " + std::to_string(static_cast<int>(c.call)) + " #" + std::to_string(c.nth) +
+                             " errno " + std::to_string(c.error);
+    ASSERT_TRUE(failure.has_value()) << what;
+    EXPECT_EQ(*failure, (ReportFailure{c.number, 0x0001, c.at})) << what;
+    EXPECT_EQ(files.entries.size(), 1u) << what << ": a temporary file is left";
+    EXPECT_EQ(files.entries["apply.nfo"].bytes, "the previous report\r\n") << what;
+    EXPECT_EQ(files.OpenHandles(), 0u) << what;
+  }
+}
+
+TEST(ReportErrors, AReadOnlyReportOrADirectoryOfThatNameIsAccessDenied) {
+  for (const bool directory : {false, true}) {
+    MemoryFileSystem files;
+    files.entries["apply.nfo"] = {"old", directory, false};
+    EXPECT_EQ(SaveReport(files, FullRecord()), (ReportFailure{5, 0x0001, 0x0010})) << directory;
+    EXPECT_EQ(files.entries.size(), 1u);
+    EXPECT_EQ(files.entries["apply.nfo"].bytes, "old");
+    EXPECT_TRUE(files.writes.empty());
+  }
+}
+
+// A headless host whose process output is the screen it shows.
+class OwnScreenHost : public HeadlessHost {
+ public:
+  OwnScreenHost() : HeadlessHost(HeadlessOptions{}) {}
+  bool OwnsStandardOutput() const override { return true; }
+};
+
+TEST(ReportErrors, TheRuntimeErrorLineEndsTheProgramOnStandardOutputOrTheConsole) {
+  {  // Standard output is not the screen: the line goes there, the screen stays as it was.
+    Rig rig;
+    rig.console.SetTextMode(259);
+    rig.console.MoveCursor(5, 34);
+    rig.files.Fail(Call::Write, ENOSPC, 1);
+    const ProgramExit exit = ExitOf([&] { WriteReport(rig.console, rig.files, FullRecord()); });
+    EXPECT_EQ(exit.code, 101);
+    EXPECT_EQ(exit.lastLine, "Runtime error 101 at 0001:0105.");
+    EXPECT_EQ(rig.files.standardOutput, "Runtime error 101 at 0001:0105.\r\n");
+    EXPECT_EQ(rig.Row(34), std::string(80, ' '));
+  }
+  {  // The host shows standard output: the line is written at the cursor, colours unchanged.
+    Machine machine;
+    OwnScreenHost host;
+    Console console(machine, host);
+    MemoryFileSystem files;
+    files.entries["apply.nfo"] = {"old", true, true};
+    console.SetTextMode(259);
+    console.SetTextColour(3);
+    console.MoveCursor(1, 34);
+    const ProgramExit exit = ExitOf([&] { WriteReport(console, files, FullRecord()); });
+    EXPECT_EQ(exit.code, 5);
+    EXPECT_EQ(exit.lastLine, "Runtime error 005 at 0001:0010.");
+    EXPECT_EQ(files.standardOutput, "");
+    std::string row;
+    for (int c = 0; c < 31; ++c) row.push_back(static_cast<char>(machine.text.At(c, 33).ch));
+    EXPECT_EQ(row, "Runtime error 005 at 0001:0010.");
+    EXPECT_EQ(machine.text.At(0, 33).attribute, 0x03);
+    EXPECT_EQ(console.CursorColumn(), 1);
+    EXPECT_EQ(console.CursorRow(), 35);
+  }
+}
+
+// The POSIX file system in a fresh directory that is the current one.
+class PosixReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    directory_ = FreshDirectory("report");
+    std::filesystem::current_path(directory_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::permissions(directory_ / "apply.nfo", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static mode_t Umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+
+  std::filesystem::path previous_;
+  std::filesystem::path directory_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixReport, ReplacesTheReportWithANewFile) {
+  {
+    std::ofstream old("apply.nfo", std::ios::binary);
+    old << std::string(4000, 'x');
+  }
+  ::chmod("apply.nfo", 0600);
+  ASSERT_EQ(SaveReport(files_, FullRecord()), std::nullopt);
+  EXPECT_EQ(ReadFile("apply.nfo"), kFullReport);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"apply.nfo"});
+  struct stat info {};
+  ASSERT_EQ(::lstat("apply.nfo", &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0644 & ~Umask());
+}
+
+TEST_F(PosixReport, AReadOnlyReportADirectoryAndAMissingDirectoryEndTheRun) {
+  {
+    std::ofstream old("apply.nfo", std::ios::binary);
+    old << "keep me\r\n";
+  }
+  ::chmod("apply.nfo", 0444);  // read-only, also for root
+  EXPECT_EQ(SaveReport(files_, FullRecord()), (ReportFailure{5, 0x0001, 0x0010}));
+  EXPECT_EQ(ReadFile("apply.nfo"), "keep me\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"apply.nfo"});
+
+  ::chmod("apply.nfo", 0644);
+  std::filesystem::remove("apply.nfo");
+  std::filesystem::create_directory("apply.nfo");
+  EXPECT_EQ(SaveReport(files_, FullRecord()), (ReportFailure{5, 0x0001, 0x0010}));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"apply.nfo"});
+
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(directory_ / "gone");
+  EXPECT_EQ(SaveReport(files_, FullRecord()), (ReportFailure{3, 0x0001, 0x0020}));
+}
+
+TEST_F(PosixReport, APlantedLinkIsReplacedNotFollowed) {
+  {
+    std::ofstream victim("victim", std::ios::binary);
+    victim << "precious";
+  }
+  std::filesystem::create_symlink("victim", "apply.nfo");
+  ASSERT_EQ(SaveReport(files_, FullRecord()), std::nullopt);
+  EXPECT_EQ(ReadFile("victim"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink("apply.nfo"));
+  EXPECT_EQ(ReadFile("apply.nfo"), kFullReport);
+
+  // Temporary files are new every time, never an existing name.
+  std::string first, second;
+  FileHandle a = -1, b = -1;
+  ASSERT_EQ(files_.CreateTemporary("apply.nfo", first, a), 0);
+  ASSERT_EQ(files_.CreateTemporary("apply.nfo", second, b), 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(".apply.nfo.", 0), 0u) << first;
+  EXPECT_EQ(files_.Close(a), 0);
+  EXPECT_EQ(files_.Close(b), 0);
+  EXPECT_EQ(files_.Close(a), EBADF);
+}
+
+TEST_F(PosixReport, AFullDeviceIsDiskFull) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  std::size_t written = 99;
+  const int error = files_.Write(fd, std::string(128, 'x'), written);
+  ::close(fd);
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(RuntimeErrorFor(error), 101);
+}
+
+TEST(ReportBinary, AHeadlessRunWritesTheReportOrPrintsTheRuntimeError) {
+  const auto dir = FreshDirectory("report-binary");
+  const std::string answers =
+      "a{Code:129}{Enter}DRB{Enter}Sweden{Enter}19{Enter}male{Enter}TyX{Enter}none{Enter}coding{Enter}"
+      "5 years{Enter}r one{Enter}r two{Enter}r three{Enter}Yz4rk@tyx.example{Enter}x";
+  RunResult run = RunBinary({"--display=headless", "--keys=" + answers + "q"}, dir);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ApplicationRecord expected = FullRecord();
+  expected.handle = "\x81";
+  const std::vector<std::string> lines = ReportLines(expected);
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line;
+  EXPECT_EQ(ReadFile(dir / "apply.nfo"), bytes);
+
+  std::filesystem::permissions(dir / "apply.nfo", std::filesystem::perms::owner_read);
+  run = RunBinary({"--display=headless", "--keys=" + answers + "q"}, dir);
+  EXPECT_EQ(run.exitCode, 5) << run.output;
+  EXPECT_NE(run.output.find("Runtime error 005 at 0001:0010.\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(dir / "apply.nfo"), bytes);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1u);
+  std::filesystem::permissions(dir / "apply.nfo", std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tyx::testing
