@@ -1,0 +1,92 @@
+# What `cmake --install` puts in place besides the program (installed by
+# app/), and the Debian package CPack makes of it (`cpack -G DEB` in the
+# build folder):
+#   share/man/man1/tyx-apply.1.gz             the manual page
+#   share/applications/tyx-apply.desktop      the desktop entry (window host)
+#   share/icons/hicolor/NxN/apps/tyx-apply.png its icons, drawn from the logo
+#   share/doc/tyx-apply/copyright             licences and credits
+# Everything generated lives in the build tree.
+
+include(GNUInstallDirs)
+
+set(_tyx_source_root "${CMAKE_CURRENT_LIST_DIR}/..")
+set(_tyx_release_dir "${CMAKE_BINARY_DIR}/generated/release")
+
+# The manual page, with this build's version and date (SOURCE_DATE_EPOCH
+# fixes the date for reproducible packages).
+string(TIMESTAMP TYX_MAN_DATE "%Y-%m-%d" UTC)
+configure_file(${_tyx_source_root}/docs/tyx-apply.1.in ${_tyx_release_dir}/tyx-apply.1 @ONLY)
+find_program(TYX_GZIP gzip)
+if(TYX_GZIP)
+  add_custom_command(
+    OUTPUT ${_tyx_release_dir}/tyx-apply.1.gz
+    COMMAND ${TYX_GZIP} -9 -n -c ${_tyx_release_dir}/tyx-apply.1 > ${_tyx_release_dir}/tyx-apply.1.gz
+    DEPENDS ${_tyx_release_dir}/tyx-apply.1
+    COMMENT "Compressing the manual page")
+  add_custom_target(tyx_man_page ALL DEPENDS ${_tyx_release_dir}/tyx-apply.1.gz)
+  install(FILES ${_tyx_release_dir}/tyx-apply.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${_tyx_release_dir}/tyx-apply.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The desktop entry starts the program in a window, so it and its icons come
+# with the window host only. tools/icon_generator draws the menu screen with
+# the program's own graphics screen and scales the logo into squares.
+if(TARGET tyx_host_window AND NOT CMAKE_CROSSCOMPILING)
+  install(FILES ${_tyx_source_root}/data/tyx-apply.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  find_package(PNG REQUIRED)
+  add_executable(icon_generator ${_tyx_source_root}/tools/icon_generator.cpp)
+  target_link_libraries(icon_generator PRIVATE tyx_core tyx_posix_files PNG::PNG)
+
+  set(TYX_ICON_SIZES 48 64 128 256)
+  set(_tyx_icon_arguments)
+  set(_tyx_icons)
+  foreach(size IN LISTS TYX_ICON_SIZES)
+    set(icon ${_tyx_release_dir}/icons/${size}x${size}/tyx-apply.png)
+    list(APPEND _tyx_icon_arguments ${size} ${icon})
+    list(APPEND _tyx_icons ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  set(_tyx_icon_folders ${_tyx_icons})
+  list(TRANSFORM _tyx_icon_folders REPLACE "/tyx-apply.png$" "")
+  add_custom_command(
+    OUTPUT ${_tyx_icons}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_tyx_icon_folders}
+    COMMAND icon_generator ${_tyx_icon_arguments}
+    DEPENDS icon_generator
+    COMMENT "Drawing the icons from the logo"
+    VERBATIM)
+  add_custom_target(tyx_icons ALL DEPENDS ${_tyx_icons})
+endif()
+
+# The Debian package.
+set(CPACK_PACKAGE_NAME tyx-apply)
+set(CPACK_PACKAGE_VENDOR TyX)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the application program of TyX")
+set(CPACK_PACKAGE_DESCRIPTION [[
+The application program of TyX, rebuilt for today's machines: the group's
+logo and a three-item menu on a 640x480, 16-colour screen, a questionnaire
+on an 80x50 colour text console where every prompt is typed out by a colour
+fade, and the report apply.nfo to send in. It runs in a window, on a
+terminal, or headless for scripted runs.]])
+set(TYX_PACKAGE_MAINTAINER "TyX <${TYX_CONTACT1_EMAIL}>"
+    CACHE STRING "Maintainer of the Debian package (name <e-mail>)")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TYX_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The dependencies come from the libraries the binary links (dpkg-shlibdeps,
+# from dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+include(CPack)
+
+unset(_tyx_source_root)
+unset(_tyx_release_dir)
