@@ -71,12 +71,7 @@ class ScriptModel {
           EmitRandomKey(key);  // anything: the menu redraws unless it is a/b/q
           if (key == 0) continue;
         } else {
-          if (Pick(3) == 0) {
-            Emit("{PgDn}");
-          } else {
-            EmitCode(Pick(2) ? 'q' : 'Q');
-          }
-          return Quit();
+          return Quit(Pick(3) == 0 ? "{PgDn}" : (Pick(2) ? "q" : "Q"));
         }
       }
       switch (key) {
@@ -87,7 +82,7 @@ class ScriptModel {
           pendingMenuKey = WaitKeyInput();
           break;
         case 'q': case 'Q':
-          return Quit();
+          return Quit("");
         default:
           break;
       }
@@ -197,19 +192,23 @@ class ScriptModel {
     return true;
   }
 
+  // A Ctrl-Break is pressed patiently, when the program waits for the next
+  // key: a timed one could land before keys typed ahead of it are read.
   void Break() {
-    Emit("{Break}");
+    script += "{Break}";
     expect.exitCodes = {255};
   }
   void RunOut() { expect.exitCodes = {124}; }
-  void Quit() {
-    // A Ctrl-Break typed after Quit lands in the farewell: acted on at its
-    // next character (255) or never, in the final pause (0).
-    if (Pick(10) == 0) {
-      script += "{Wait:" + std::to_string(Pick(7000)) + "}{Break}";
+  // Quits with key (none when a waiting scan code quits). A Ctrl-Break timed
+  // after a patient Quit key lands in the farewell: acted on at its next
+  // character (255) or never, in the final pause (0).
+  void Quit(const std::string& key) {
+    expect.exitCodes = {0};
+    if (Pick(10) == 0 && !key.empty()) {
+      script += key + "{Wait:" + std::to_string(Pick(7000)) + "}{Break}";
       expect.exitCodes = {0, 255};
-    } else {
-      expect.exitCodes = {0};
+    } else if (!key.empty()) {
+      Emit(key);
     }
   }
 
