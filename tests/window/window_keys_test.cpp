@@ -1,0 +1,116 @@
+#include "platform/hosts/window/window_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tyx::window {
+namespace {
+
+KeyDown Down(Key key, Modifiers modifiers = {}, char letter = 0, bool repeat = false) {
+  return KeyDown{key, letter, modifiers, repeat};
+}
+
+Modifiers Shift() { Modifiers m; m.shift = true; return m; }
+Modifiers Ctrl() { Modifiers m; m.leftCtrl = true; return m; }
+Modifiers RightCtrl() { Modifiers m; m.rightCtrl = true; return m; }
+Modifiers Alt() { Modifiers m; m.leftAlt = true; return m; }
+Modifiers RightAlt() { Modifiers m; m.rightAlt = true; return m; }
+Modifiers AltGr() { Modifiers m; m.altGr = true; return m; }
+Modifiers CtrlRightAlt() { Modifiers m; m.leftCtrl = true; m.rightAlt = true; return m; }
+Modifiers NumLock() { Modifiers m; m.numLock = true; return m; }
+
+KeyAction Plain(std::uint8_t code, bool text = true) { return {KeyAction::Kind::Press, KeyPress::Plain(code), text}; }
+KeyAction Extended(std::uint8_t scan, bool text = true) {
+  return {KeyAction::Kind::Press, KeyPress::Extended(scan), text};
+}
+KeyAction Nothing(bool text) { return {KeyAction::Kind::None, {}, text}; }
+KeyAction Break() { return {KeyAction::Kind::Break, {}, false}; }
+KeyAction Fullscreen() { return {KeyAction::Kind::ToggleFullscreen, {}, false}; }
+
+TEST(WindowKeys, KeyStrokesBecomeThePcsCodes) {
+  const struct {
+    const char* what;
+    KeyDown down;
+    KeyAction expected;
+  } cases[] = {
+      {"Enter", Down(Key::Enter), Plain(13)},
+      {"keypad Enter", Down(Key::KeypadEnter), Plain(13)},
+      {"Esc", Down(Key::Escape), Plain(27)},
+      {"Backspace", Down(Key::Backspace), Plain(8)},
+      {"Tab", Down(Key::Tab), Plain(9)},
+      {"Shift+Tab", Down(Key::Tab, Shift()), Extended(15)},
+      {"F1", Down(Key::F1), Extended(59)},
+      {"F7", Down(Key::F7), Extended(65)},
+      {"F10", Down(Key::F10), Extended(68)},
+      {"F11", Down(Key::F11), Extended(133)},
+      {"F12", Down(Key::F12), Extended(134)},
+      {"Up", Down(Key::Up), Extended(72)},
+      {"Left", Down(Key::Left), Extended(75)},
+      {"Right", Down(Key::Right), Extended(77)},
+      {"Down", Down(Key::Down), Extended(80)},
+      {"Home", Down(Key::Home), Extended(71)},
+      {"End", Down(Key::End), Extended(79)},
+      {"PgUp", Down(Key::PageUp), Extended(73)},
+      {"PgDn", Down(Key::PageDown), Extended(81)},
+      {"Ins", Down(Key::Insert), Extended(82)},
+      {"Del", Down(Key::Delete), Extended(83)},
+      {"held F7 repeats", Down(Key::F7, {}, 0, true), Extended(65)},
+      {"keypad 9, Num Lock off", Down(Key::Keypad9), Extended(73)},
+      {"keypad period, Num Lock off", Down(Key::KeypadPeriod), Extended(83)},
+      {"keypad 9, Num Lock on: its digit comes as text", Down(Key::Keypad9, NumLock()), Nothing(true)},
+      {"a letter comes as text", Down(Key::Letter, {}, 'q'), Nothing(true)},
+      {"Ctrl+A", Down(Key::Letter, Ctrl(), 'a'), Plain(1, false)},
+      {"Ctrl+Z", Down(Key::Letter, Ctrl(), 'z'), Plain(26, false)},
+      {"right Ctrl+D", Down(Key::Letter, RightCtrl(), 'd'), Plain(4, false)},
+      {"Ctrl+C is Ctrl-Break", Down(Key::Letter, Ctrl(), 'c'), Break()},
+      {"Ctrl+Pause", Down(Key::Pause, Ctrl()), Break()},
+      {"Ctrl+ScrollLock", Down(Key::ScrollLock, RightCtrl()), Break()},
+      {"Pause alone", Down(Key::Pause), Nothing(true)},
+      {"Alt+Q", Down(Key::Letter, Alt(), 'q'), Extended(16, false)},
+      {"right Alt+M", Down(Key::Letter, RightAlt(), 'm'), Extended(50, false)},
+      {"Alt+Enter is the window's", Down(Key::Enter, Alt()), Fullscreen()},
+      {"Alt+keypad Enter too", Down(Key::KeypadEnter, Alt()), Fullscreen()},
+      {"a held Alt+Enter toggles once", Down(Key::Enter, Alt(), 0, true), Nothing(false)},
+      {"AltGr+Q types its character", Down(Key::Letter, AltGr(), 'q'), Nothing(true)},
+      {"Ctrl with right Alt is AltGr", Down(Key::Letter, CtrlRightAlt(), 'e'), Nothing(true)},
+      {"AltGr+Enter is Enter", Down(Key::Enter, CtrlRightAlt()), Plain(13)},
+      {"Ctrl+digit types nothing", Down(Key::Other, Ctrl()), Nothing(false)},
+      {"Alt+digit types nothing", Down(Key::Other, Alt()), Nothing(false)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapKeyDown(c.down), c.expected) << c.what;
+}
+
+TEST(WindowKeys, AltLettersGiveTheMakeCodesOfTheirKeys) {
+  const struct {
+    const char* row;
+    int first;
+  } rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+  for (const auto& row : rows) {
+    const std::string letters = row.row;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      EXPECT_EQ(MapKeyDown(Down(Key::Letter, Alt(), letters[i])), Extended(static_cast<std::uint8_t>(row.first + i), false))
+          << letters[i];
+    }
+  }
+}
+
+TEST(WindowKeys, TypedTextBecomesCodePage437) {
+  const struct {
+    const char* utf8;
+    std::vector<std::uint8_t> codes;
+  } cases[] = {
+      {"a", {'a'}},
+      {"Ab 1", {'A', 'b', ' ', '1'}},
+      {"\xC3\xA9", {130}},                       // é
+      {"\xC3\x84\xC3\x9F\xC3\xA5", {142, 225, 134}},  // Äßå
+      {"\xC2\xBD", {171}},                       // ½
+      {"\xE2\x82\xAC", {}},                      // € has no code
+      {"\t\r\n\x7F", {}},                        // control characters
+      {"x\xFFy", {'x', 'y'}},                    // a broken byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapText(c.utf8), c.codes) << c.utf8;
+}
+
+}  // namespace
+}  // namespace tyx::window
