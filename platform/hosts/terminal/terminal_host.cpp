@@ -252,7 +252,14 @@ void TerminalHost::InstallSignals() {
   noted.sa_handler = NoteSignal;
   sigemptyset(&noted.sa_mask);
   noted.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) sigaction(kNotedSignals[i], &noted, &previousNoted_[i]);
+  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) {
+    const int signal = kNotedSignals[i];
+    sigaction(signal, nullptr, &previousNoted_[i]);
+    // What the caller chose to ignore (nohup, a shell without job control) stays ignored.
+    const bool mayIgnore = signal != SIGWINCH && signal != SIGCONT;
+    if (mayIgnore && previousNoted_[i].sa_handler == SIG_IGN) continue;
+    sigaction(signal, &noted, nullptr);
+  }
   signalsInstalled_ = true;
 }
 
