@@ -151,7 +151,6 @@ class TerminalHost : public Host {
   std::string leaveBytes_;
   Clock::time_point epoch_;
   std::vector<TerminalInput> inputs_;
-  bool waitingForKey_ = false;
 };
 
 std::string ErrnoText() { return std::strerror(errno); }
