@@ -221,7 +221,8 @@ WindowHost::WindowHost() {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
-    Shutdown();
+    SDL_Quit();
+    videoStarted = false;
     throw HostUnavailable("cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
@@ -238,8 +239,11 @@ void WindowHost::Shutdown() {
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
-  if (videoStarted) SDL_Quit();
-  videoStarted = false;
+  // No SDL_Quit once a window has existed: SDL wakes its own event wait by
+  // sending the window an event over a second X connection, and closing that
+  // connection right after the window is gone can report the late event as
+  // an X error, whose default handler ends the process with exit code 1. The
+  // process ends right after this; ending it closes the connections quietly.
 }
 
 void WindowHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
