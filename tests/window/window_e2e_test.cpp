@@ -349,9 +349,13 @@ TEST(WindowEndToEnd, WithoutADisplayTheWindowIsRefusedWithExit64) {
     const char* display;  // none: unset
     const char* says;
   } cases[] = {{nullptr, "no graphical display"}, {":4711", "cannot reach the graphical display"}};
+  // D-Bus, which SDL starts with its video, leaks a buffer when the display
+  // is not there; the sanitizer build's leak checker would count it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer = "ASAN_OPTIONS=" + ShellQuote(std::string(asan ? asan : "") + ":detect_leaks=0");
   for (const auto& c : cases) {
-    const std::string environment =
-        std::string("timeout 30 env -u WAYLAND_DISPLAY ") + (c.display ? "DISPLAY=" + std::string(c.display) : "-u DISPLAY");
+    const std::string environment = "timeout 30 env -u WAYLAND_DISPLAY " +
+                                    (c.display ? sanitizer + " DISPLAY=" + c.display : "-u DISPLAY " + sanitizer);
     std::string output;
     FILE* pipe = popen((environment + " " + ShellQuote(TYX_APPLY_BINARY) + " --display=window 2>&1 </dev/null").c_str(), "r");
     ASSERT_NE(pipe, nullptr);

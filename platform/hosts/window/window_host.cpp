@@ -64,12 +64,13 @@ bool StartVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    SDL_Quit();
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!EnvironmentSet("SDL_VIDEODRIVER") && (!driver || drivers.find(driver) == std::string::npos)) {
     error = std::string("no window system among ") + drivers;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
     return false;
   }
   videoStarted = true;
