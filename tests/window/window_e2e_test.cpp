@@ -234,6 +234,11 @@ class Desktop {
     Shell(display_, "timeout 10 xdotool windowfocus --sync " + window_);
     return true;
   }
+  // Moved to the corner first: xwd captures only what is on the screen.
+  void Resize(window::Size size) const {
+    Shell(display_, "xdotool windowmove " + window_ + " 0 0 windowsize " + window_ + " " +
+                        std::to_string(size.width) + " " + std::to_string(size.height));
+  }
   void Key(const std::string& keys) const { Shell(display_, "xdotool key --delay 40 " + keys); }
   void Type(const std::string& text) const { Shell(display_, "xdotool type --delay 40 " + ShellQuote(text)); }
   Picture Capture() const { return ParseXwd(Shell(display_, "xwd -silent -id " + window_)); }
@@ -297,6 +302,11 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   const window::Size size{first.width, first.height};
 
   EXPECT_TRUE(desktop.Await(Expected(snapshots, "menu", size), 30s, dir, "menu"));
+  // Resized, the window redraws by itself: 4:3 between black bars.
+  desktop.Resize({1600, 1000});
+  EXPECT_TRUE(desktop.Await(Expected(snapshots, "menu", {1600, 1000}), 30s, dir, "menu-resized"));
+  desktop.Resize(size);
+  EXPECT_TRUE(desktop.Await(Expected(snapshots, "menu", size), 30s, dir, "menu-again"));
   desktop.Key("b");
   EXPECT_TRUE(desktop.Await(Expected(snapshots, "info", size), 30s, dir, "info"));
   // Typed ahead: the program takes each key when it asks for one.
@@ -312,7 +322,7 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   desktop.Key("Next");
   EXPECT_EQ(run.WaitExit(60s), std::optional<int>(0)) << run.Stderr();
   EXPECT_EQ(ReadFile(dir / "window/apply.nfo"), report);
-  fs::remove_all(dir);
+  if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
 }
 
 TEST(WindowEndToEnd, CtrlBreakAndClosingEndTheProgramWith255) {
@@ -341,7 +351,7 @@ TEST(WindowEndToEnd, CtrlBreakAndClosingEndTheProgramWith255) {
     EXPECT_NE(run.Stderr().find("\n^C\n"), std::string::npos) << c.what << "\n" << run.Stderr();
     EXPECT_FALSE(fs::exists(dir / c.what / "apply.nfo")) << c.what;
   }
-  fs::remove_all(dir);
+  if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
 }
 
 TEST(WindowEndToEnd, WithoutADisplayTheWindowIsRefusedWithExit64) {
