@@ -329,8 +329,14 @@ TEST(WindowEndToEnd, CtrlBreakAndClosingEndTheProgramWith255) {
   SKIP_WITHOUT_X_TOOLS();
   const struct {
     const char* what;
-    const char* keys;  // none: the desktop closes the window
-  } cases[] = {{"Ctrl+C", "ctrl+c"}, {"Ctrl+Break", "ctrl+Pause"}, {"closing", nullptr}};
+    const char* keys;
+    bool close;  // then the desktop closes the window
+  } cases[] = {
+      {"Ctrl+C", "ctrl+c", false},
+      {"Ctrl+Break", "ctrl+Pause", false},
+      {"closing", nullptr, true},
+      {"closing in a pause", "q", true},  // the farewell pauses 1.6 s first
+  };
   VirtualDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
   const fs::path dir = FreshDirectory("window-break");
@@ -342,11 +348,9 @@ TEST(WindowEndToEnd, CtrlBreakAndClosingEndTheProgramWith255) {
     for (auto end = Clock::now() + 20s; Clock::now() < end && run.Stderr().find("first frame") == std::string::npos;) {
       std::this_thread::sleep_for(50ms);
     }
-    if (c.keys) {
-      desktop.Key(c.keys);
-    } else {
-      run.Signal(SIGTERM);  // SDL turns it into the same quit as closing the last window
-    }
+    if (c.keys) desktop.Key(c.keys);
+    if (c.keys && c.close) std::this_thread::sleep_for(300ms);
+    if (c.close) run.Signal(SIGTERM);  // SDL turns it into the same quit as closing the last window
     EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << c.what << "\n" << run.Stderr();
     EXPECT_NE(run.Stderr().find("\n^C\n"), std::string::npos) << c.what << "\n" << run.Stderr();
     EXPECT_FALSE(fs::exists(dir / c.what / "apply.nfo")) << c.what;
