@@ -358,6 +358,62 @@ TEST(WindowEndToEnd, CtrlBreakAndClosingEndTheProgramWith255) {
   if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
 }
 
+TEST(WindowEndToEnd, KeysReachTheProgramAsThePcsCodes) {
+  SKIP_WITHOUT_X_TOOLS();
+  if (!HaveTool("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  // Typed at the menu, which ignores all of them; the host's trace names
+  // every key it hands the program.
+  const struct {
+    const char* layout;
+    const char* xdotool;  // its arguments
+    const char* trace;
+  } cases[] = {
+      {"us", "key F7", "key 0 65"},
+      {"us", "key F11", "key 0 133"},
+      {"us", "key Next", "key 0 81"},
+      {"us", "key alt+x", "key 0 45"},
+      {"us", "key Alt_R+x", "key 0 45"},
+      {"us", "key ctrl+d", "key 4"},
+      {"us", "key Escape", "key 27"},
+      {"us", "type \xC3\xA9", "key 130"},  // é
+      {"de", "key ISO_Level3_Shift+q", "key 64"},  // AltGr+Q on a German keyboard: @
+      {"de", "key alt+x", "key 0 45"},
+      {"de", "key Return", "key 13"},  // after the menu redraws: the program runs on
+  };
+  VirtualDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+  const fs::path dir = FreshDirectory("window-keys");
+  WindowRun run(display.Name(), dir, true);
+  Desktop desktop(display);
+  ASSERT_TRUE(desktop.FindWindow());
+  std::string layout;
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    if (layout != c.layout) {
+      layout = c.layout;
+      Shell(display.Name(), std::string("setxkbmap ") + c.layout);
+    }
+    Shell(display.Name(), std::string("xdotool ") + c.xdotool);
+    // Wait for the trace line; each key gives exactly one.
+    std::string found;
+    for (auto end = Clock::now() + 10s; Clock::now() < end;) {
+      const std::string text = run.Stderr();
+      const std::size_t at = text.find("window: key", seen);
+      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        const std::size_t start = at + 8, stop = text.find('\n', at);
+        found = text.substr(start, stop - start);
+        seen = stop;
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(found, c.trace) << c.layout << " " << c.xdotool;
+  }
+  desktop.Key("ctrl+c");
+  EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << run.Stderr();
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(WindowEndToEnd, WithoutADisplayTheWindowIsRefusedWithExit64) {
   const struct {
     const char* display;  // none: unset

@@ -8,7 +8,13 @@ namespace tyx::window {
 namespace {
 
 KeyDown Down(Key key, Modifiers modifiers = {}, char letter = 0, bool repeat = false) {
-  return KeyDown{key, letter, modifiers, repeat};
+  KeyDown down;
+  down.key = key;
+  down.letter = letter;
+  down.plain = letter;
+  down.modifiers = modifiers;
+  down.repeat = repeat;
+  return down;
 }
 
 Modifiers Shift() { Modifiers m; m.shift = true; return m; }
@@ -20,13 +26,19 @@ Modifiers AltGr() { Modifiers m; m.altGr = true; return m; }
 Modifiers CtrlRightAlt() { Modifiers m; m.leftCtrl = true; m.rightAlt = true; return m; }
 Modifiers NumLock() { Modifiers m; m.numLock = true; return m; }
 
-KeyAction Plain(std::uint8_t code, bool text = true) { return {KeyAction::Kind::Press, KeyPress::Plain(code), text}; }
-KeyAction Extended(std::uint8_t scan, bool text = true) {
+constexpr StrokeText kTyped = StrokeText::Typed;
+constexpr StrokeText kDropped = StrokeText::Dropped;
+constexpr StrokeText kDecides = StrokeText::Decides;
+
+KeyAction Plain(std::uint8_t code, StrokeText text = kTyped) {
+  return {KeyAction::Kind::Press, KeyPress::Plain(code), text};
+}
+KeyAction Extended(std::uint8_t scan, StrokeText text = kTyped) {
   return {KeyAction::Kind::Press, KeyPress::Extended(scan), text};
 }
-KeyAction Nothing(bool text) { return {KeyAction::Kind::None, {}, text}; }
-KeyAction Break() { return {KeyAction::Kind::Break, {}, false}; }
-KeyAction Fullscreen() { return {KeyAction::Kind::ToggleFullscreen, {}, false}; }
+KeyAction Nothing(StrokeText text) { return {KeyAction::Kind::None, {}, text}; }
+KeyAction Break() { return {KeyAction::Kind::Break, {}, kDropped}; }
+KeyAction Fullscreen() { return {KeyAction::Kind::ToggleFullscreen, {}, kDropped}; }
 
 TEST(WindowKeys, KeyStrokesBecomeThePcsCodes) {
   const struct {
@@ -58,25 +70,25 @@ TEST(WindowKeys, KeyStrokesBecomeThePcsCodes) {
       {"held F7 repeats", Down(Key::F7, {}, 0, true), Extended(65)},
       {"keypad 9, Num Lock off", Down(Key::Keypad9), Extended(73)},
       {"keypad period, Num Lock off", Down(Key::KeypadPeriod), Extended(83)},
-      {"keypad 9, Num Lock on: its digit comes as text", Down(Key::Keypad9, NumLock()), Nothing(true)},
-      {"a letter comes as text", Down(Key::Letter, {}, 'q'), Nothing(true)},
-      {"Ctrl+A", Down(Key::Letter, Ctrl(), 'a'), Plain(1, false)},
-      {"Ctrl+Z", Down(Key::Letter, Ctrl(), 'z'), Plain(26, false)},
-      {"right Ctrl+D", Down(Key::Letter, RightCtrl(), 'd'), Plain(4, false)},
+      {"keypad 9, Num Lock on: its digit comes as text", Down(Key::Keypad9, NumLock()), Nothing(kTyped)},
+      {"a letter comes as text", Down(Key::Letter, {}, 'q'), Nothing(kTyped)},
+      {"Ctrl+A", Down(Key::Letter, Ctrl(), 'a'), Plain(1, kDropped)},
+      {"Ctrl+Z", Down(Key::Letter, Ctrl(), 'z'), Plain(26, kDropped)},
+      {"right Ctrl+D", Down(Key::Letter, RightCtrl(), 'd'), Plain(4, kDropped)},
       {"Ctrl+C is Ctrl-Break", Down(Key::Letter, Ctrl(), 'c'), Break()},
       {"Ctrl+Pause", Down(Key::Pause, Ctrl()), Break()},
       {"Ctrl+ScrollLock", Down(Key::ScrollLock, RightCtrl()), Break()},
-      {"Pause alone", Down(Key::Pause), Nothing(true)},
-      {"Alt+Q", Down(Key::Letter, Alt(), 'q'), Extended(16, false)},
-      {"right Alt+M", Down(Key::Letter, RightAlt(), 'm'), Extended(50, false)},
+      {"Pause alone", Down(Key::Pause), Nothing(kTyped)},
+      {"Alt+Q", Down(Key::Letter, Alt(), 'q'), Extended(16, kDecides)},
+      {"right Alt+M", Down(Key::Letter, RightAlt(), 'm'), Extended(50, kDecides)},
       {"Alt+Enter is the window's", Down(Key::Enter, Alt()), Fullscreen()},
       {"Alt+keypad Enter too", Down(Key::KeypadEnter, Alt()), Fullscreen()},
-      {"a held Alt+Enter toggles once", Down(Key::Enter, Alt(), 0, true), Nothing(false)},
-      {"AltGr+Q types its character", Down(Key::Letter, AltGr(), 'q'), Nothing(true)},
-      {"Ctrl with right Alt is AltGr", Down(Key::Letter, CtrlRightAlt(), 'e'), Nothing(true)},
+      {"a held Alt+Enter toggles once", Down(Key::Enter, Alt(), 0, true), Nothing(kDropped)},
+      {"AltGr+Q types its character", Down(Key::Letter, AltGr(), 'q'), Nothing(kTyped)},
+      {"Ctrl with right Alt is AltGr", Down(Key::Letter, CtrlRightAlt(), 'e'), Nothing(kTyped)},
       {"AltGr+Enter is Enter", Down(Key::Enter, CtrlRightAlt()), Plain(13)},
-      {"Ctrl+digit types nothing", Down(Key::Other, Ctrl()), Nothing(false)},
-      {"Alt+digit types nothing", Down(Key::Other, Alt()), Nothing(false)},
+      {"Ctrl+digit types nothing", Down(Key::Other, Ctrl()), Nothing(kDropped)},
+      {"Alt+digit: its text decides", Down(Key::Other, Alt()), Nothing(kDecides)},
   };
   for (const auto& c : cases) EXPECT_EQ(MapKeyDown(c.down), c.expected) << c.what;
 }
@@ -89,10 +101,33 @@ TEST(WindowKeys, AltLettersGiveTheMakeCodesOfTheirKeys) {
   for (const auto& row : rows) {
     const std::string letters = row.row;
     for (std::size_t i = 0; i < letters.size(); ++i) {
-      EXPECT_EQ(MapKeyDown(Down(Key::Letter, Alt(), letters[i])), Extended(static_cast<std::uint8_t>(row.first + i), false))
+      EXPECT_EQ(MapKeyDown(Down(Key::Letter, Alt(), letters[i])), Extended(static_cast<std::uint8_t>(row.first + i), kDecides))
           << letters[i];
     }
   }
+}
+
+TEST(WindowKeys, WithAltTheTextDecidesWhetherItWasAltGr) {
+  // Some systems report AltGr as right Alt; its text then differs from the key's own.
+  const KeyDown q = Down(Key::Letter, RightAlt(), 'q');
+  KeyDown two = Down(Key::Other, RightAlt());
+  two.plain = '2';
+  const struct {
+    const char* what;
+    KeyDown down;
+    const char* text;
+    bool altGr;
+  } cases[] = {
+      {"Alt+Q typing q", q, "q", false},
+      {"Alt+Shift+Q typing Q", q, "Q", false},
+      {"AltGr+Q typing @", q, "@", true},
+      {"AltGr+E typing â¬", q, "â¬", true},
+      {"Alt+2 typing 2", two, "2", false},
+      {"AltGr+2 typing @", two, "@", true},
+      {"AltGr+2 typing two characters", two, "@@", true},
+      {"no text", q, "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAltGrText(c.down, c.text), c.altGr) << c.what;
 }
 
 TEST(WindowKeys, TypedTextBecomesCodePage437) {

@@ -137,6 +137,7 @@ Key KeyOf(const SDL_Keysym& sym, char& letter) {
 window::KeyDown KeyDownOf(const SDL_KeyboardEvent& event) {
   window::KeyDown down;
   down.key = KeyOf(event.keysym, down.letter);
+  if (event.keysym.sym >= 32 && event.keysym.sym < 127) down.plain = static_cast<char>(event.keysym.sym);
   const Uint16 mod = event.keysym.mod;
   down.modifiers.shift = (mod & KMOD_SHIFT) != 0;
   down.modifiers.leftCtrl = (mod & KMOD_LCTRL) != 0;
@@ -178,6 +179,9 @@ class WindowHost : public Host {
   // then handles every event that is there.
   void WaitEvents(Machine& machine, std::optional<Clock::time_point> wake);
   void Handle(const SDL_Event& event, Machine& machine);
+  void Act(const window::KeyAction& action, Machine& machine);
+  void Press(KeyPress key, Machine& machine);
+  void ActOnUndecided(Machine& machine);
   // When the picture next changes by itself: the cursor or blinking text.
   std::optional<Clock::time_point> NextWake(const Machine& machine, bool cursor);
   bool HasBlinkingCells(const Machine& machine);
@@ -194,7 +198,13 @@ class WindowHost : public Host {
   bool surfaceStale_ = true;
   bool exposed_ = false;
   bool closed_ = false;
-  bool textAllowed_ = true;
+  // The text of the last key stroke; a stroke with Alt waits for its text.
+  struct Stroke {
+    window::KeyDown down;
+    window::KeyAction action;
+  };
+  window::StrokeText strokeText_ = window::StrokeText::Typed;
+  std::optional<Stroke> undecided_;
   std::optional<ShownPicture> shown_;
   IndexedFrame frame_;
   IndexedFrame drawn_;  // the picture on the surface
@@ -295,10 +305,14 @@ void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> w
   }
   Handle(event, machine);
   while (SDL_PollEvent(&event)) Handle(event, machine);
+  // A stroke's text comes with it, in the same batch of events.
+  ActOnUndecided(machine);
   StopBellWhenDone();
 }
 
 void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
+  // A stroke with Alt whose text has not followed it has none.
+  if (event.type != SDL_TEXTINPUT) ActOnUndecided(machine);
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -322,30 +336,68 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
       }
       break;
     case SDL_KEYDOWN: {
-      const window::KeyAction action = window::MapKeyDown(KeyDownOf(event.key));
-      textAllowed_ = action.textAllowed;
-      switch (action.kind) {
-        case window::KeyAction::Kind::Press:
-          machine.keyboard.Press(action.press);
-          break;
-        case window::KeyAction::Kind::Break:
-          machine.keyboard.PressBreak();
-          break;
-        case window::KeyAction::Kind::ToggleFullscreen:
-          ToggleFullscreen();
-          break;
-        case window::KeyAction::Kind::None:
-          break;
+      const window::KeyDown down = KeyDownOf(event.key);
+      const window::KeyAction action = window::MapKeyDown(down);
+      strokeText_ = action.text;
+      if (action.text == window::StrokeText::Decides) {
+        // Its text, if any, comes as the next event.
+        undecided_ = Stroke{down, action};
+      } else {
+        Act(action, machine);
       }
       break;
     }
     case SDL_TEXTINPUT:
-      if (!textAllowed_) break;
-      for (const std::uint8_t code : window::MapText(event.text.text)) machine.keyboard.Press(KeyPress::Plain(code));
+      if (undecided_) {
+        const Stroke stroke = *undecided_;
+        undecided_.reset();
+        if (!window::IsAltGrText(stroke.down, event.text.text)) {
+          Act(stroke.action, machine);
+          break;
+        }
+      } else if (strokeText_ != window::StrokeText::Typed) {
+        break;
+      }
+      for (const std::uint8_t code : window::MapText(event.text.text)) Press(KeyPress::Plain(code), machine);
       break;
     default:
       break;
   }
+}
+
+void WindowHost::Act(const window::KeyAction& action, Machine& machine) {
+  switch (action.kind) {
+    case window::KeyAction::Kind::Press:
+      Press(action.press, machine);
+      break;
+    case window::KeyAction::Kind::Break:
+      if (trace_) std::fprintf(stderr, "tyx-apply: window: Ctrl-Break\n");
+      machine.keyboard.PressBreak();
+      break;
+    case window::KeyAction::Kind::ToggleFullscreen:
+      ToggleFullscreen();
+      break;
+    case window::KeyAction::Kind::None:
+      break;
+  }
+}
+
+void WindowHost::Press(KeyPress key, Machine& machine) {
+  if (trace_) {
+    if (key.scanCode) {
+      std::fprintf(stderr, "tyx-apply: window: key 0 %d\n", *key.scanCode);
+    } else {
+      std::fprintf(stderr, "tyx-apply: window: key %d\n", key.code);
+    }
+  }
+  machine.keyboard.Press(key);
+}
+
+void WindowHost::ActOnUndecided(Machine& machine) {
+  if (!undecided_) return;
+  const window::KeyAction action = undecided_->action;
+  undecided_.reset();
+  Act(action, machine);
 }
 
 bool WindowHost::HasBlinkingCells(const Machine& machine) {

@@ -45,7 +45,8 @@ bool IsKeypadDigitOrPeriod(Key key) {
   return (key >= Key::Keypad0 && key <= Key::Keypad9) || key == Key::KeypadPeriod;
 }
 
-KeyAction Press(KeyPress press, bool textAllowed) { return {KeyAction::Kind::Press, press, textAllowed}; }
+KeyAction Press(KeyPress press, StrokeText text) { return {KeyAction::Kind::Press, press, text}; }
+KeyAction Nothing(StrokeText text) { return {KeyAction::Kind::None, {}, text}; }
 
 }  // namespace
 
@@ -63,44 +64,54 @@ KeyAction MapKeyDown(const KeyDown& down) {
   const bool altGr = m.altGr || (m.leftCtrl && m.rightAlt);
   const bool ctrl = !altGr && (m.leftCtrl || m.rightCtrl);
   const bool alt = !altGr && (m.leftAlt || m.rightAlt);
-  const bool textAllowed = !ctrl && !alt;
+  const StrokeText text = ctrl ? StrokeText::Dropped : alt ? StrokeText::Decides : StrokeText::Typed;
 
   switch (down.key) {
     case Key::Enter:
     case Key::KeypadEnter:
       if (alt && !ctrl) {
-        if (down.repeat) return {KeyAction::Kind::None, {}, false};
-        return {KeyAction::Kind::ToggleFullscreen, {}, false};
+        if (down.repeat) return Nothing(StrokeText::Dropped);
+        return {KeyAction::Kind::ToggleFullscreen, {}, StrokeText::Dropped};
       }
-      return Press(KeyPress::Plain(kEnter), textAllowed);
+      return Press(KeyPress::Plain(kEnter), text);
     case Key::Escape:
-      return Press(KeyPress::Plain(kEscape), textAllowed);
+      return Press(KeyPress::Plain(kEscape), text);
     case Key::Backspace:
-      return Press(KeyPress::Plain(kBackspace), textAllowed);
+      return Press(KeyPress::Plain(kBackspace), text);
     case Key::Tab:
-      return Press(m.shift ? KeyPress::Extended(kShiftTabScan) : KeyPress::Plain(kTab), textAllowed);
+      return Press(m.shift ? KeyPress::Extended(kShiftTabScan) : KeyPress::Plain(kTab), text);
     case Key::Pause:
     case Key::ScrollLock:
-      if (ctrl) return {KeyAction::Kind::Break, {}, false};
-      return {KeyAction::Kind::None, {}, textAllowed};
+      if (ctrl) return {KeyAction::Kind::Break, {}, StrokeText::Dropped};
+      return Nothing(text);
     case Key::Letter:
-      if (down.letter < 'a' || down.letter > 'z') return {KeyAction::Kind::None, {}, textAllowed};
+      if (down.letter < 'a' || down.letter > 'z') return Nothing(text);
       if (ctrl) {
-        if (down.letter == 'c') return {KeyAction::Kind::Break, {}, false};
-        return Press(KeyPress::Plain(static_cast<std::uint8_t>(down.letter - 'a' + 1)), false);
+        if (down.letter == 'c') return {KeyAction::Kind::Break, {}, StrokeText::Dropped};
+        return Press(KeyPress::Plain(static_cast<std::uint8_t>(down.letter - 'a' + 1)), text);
       }
-      if (alt) return Press(KeyPress::Extended(LetterScanCode(down.letter)), false);
-      return {KeyAction::Kind::None, {}, true};  // its text is the key
+      if (alt) return Press(KeyPress::Extended(LetterScanCode(down.letter)), text);
+      return Nothing(text);  // its text is the key
     case Key::Other:
-      return {KeyAction::Kind::None, {}, textAllowed};
+      return Nothing(text);
     default:
       break;
   }
   // With Num Lock on the keypad types its digits as text.
-  if (IsKeypadDigitOrPeriod(down.key) && m.numLock && !alt && !ctrl) return {KeyAction::Kind::None, {}, true};
+  if (IsKeypadDigitOrPeriod(down.key) && m.numLock && !alt && !ctrl) return Nothing(StrokeText::Typed);
   const std::uint8_t scan = ExtendedScanCode(down.key);
-  if (scan == 0) return {KeyAction::Kind::None, {}, textAllowed};
-  return Press(KeyPress::Extended(scan), textAllowed);
+  if (scan == 0) return Nothing(text);
+  return Press(KeyPress::Extended(scan), text);
+}
+
+bool IsAltGrText(const KeyDown& key, std::string_view utf8) {
+  std::size_t position = 0;
+  char32_t cp = 0;
+  if (!DecodeUtf8(utf8, position, cp)) return false;
+  if (position != utf8.size()) return true;  // more than one character
+  const auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  const char own = key.key == Key::Letter ? key.letter : key.plain;
+  return own == 0 || lower(cp) != lower(static_cast<char32_t>(static_cast<unsigned char>(own)));
 }
 
 std::vector<std::uint8_t> MapText(std::string_view utf8) {
