@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/window/virtual_display.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,31 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFirstFrameTargetMs = 250;
 constexpr double kCpuTargetPercent = 1;
 constexpr double kMemoryTargetMb = 40;
-
-pid_t StartXvfb(std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd wait{fds[0], POLLIN, 0};
-  char ch = 0;
-  while (poll(&wait, 1, 20000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number.push_back(ch);
-  close(fds[0]);
-  display = number.empty() ? "" : ":" + number;
-  return pid;
-}
 
 struct Child {
   pid_t pid = -1;
@@ -126,8 +103,8 @@ const char* Verdict(bool ok) { return ok ? "ok" : "OVER TARGET"; }
 
 int main(int argc, char** argv) {
   const int waitSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  std::string display;
-  const pid_t xvfb = StartXvfb(display);
+  const tyx::testing::VirtualDisplay virtualDisplay;
+  const std::string& display = virtualDisplay.Name();
   if (display.empty()) {
     std::fprintf(stderr, "tyx_window_bench: cannot start Xvfb\n");
     return 2;
@@ -176,7 +153,5 @@ int main(int argc, char** argv) {
     std::printf("  peak memory      %7.1f MB   (target < %.0f MB)                  %s\n", peakMb, kMemoryTargetMb,
                 Verdict(memoryOk));
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
   return allOk ? 0 : 1;
 }
