@@ -1,4 +1,5 @@
-// A whole questionnaire, run headless from a key script.
+// Whole runs of the program, headless from a key script: Quit from the
+// menu, and a whole questionnaire.
 //
 //   tyx_questionnaire_bench               wall time on the virtual clock
 //   tyx_questionnaire_bench --real-time   the same run in real time, against
@@ -47,6 +48,12 @@ Run RunOnce(const std::vector<tyx::ScriptToken>& tokens, bool realTime) {
   const int code = tyx::RunToEnd(host, machine, [&] { return tyx::RunProgram(program); });
   return {code, machine.clockMs};
 }
+
+void BM_QuitFromTheMenu(benchmark::State& state) {
+  const auto tokens = tyx::ParseKeyScript("q");
+  for (auto _ : state) benchmark::DoNotOptimize(RunOnce(tokens, false).exitCode);
+}
+BENCHMARK(BM_QuitFromTheMenu)->Unit(benchmark::kMillisecond);
 
 void BM_WholeQuestionnaireVirtualClock(benchmark::State& state) {
   const auto tokens = tyx::ParseKeyScript(kScript);

@@ -28,13 +28,10 @@ inline std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-// Runs tyx-apply with the arguments in workingDirectory.
-inline RunResult RunBinary(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory) {
-  std::string command = "cd " + ShellQuote(workingDirectory.string()) + " && " + ShellQuote(TYX_APPLY_BINARY);
-  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
-  command += " 2>&1 </dev/null";
+// Runs a shell command, its stdin empty, and collects stdout and stderr.
+inline RunResult RunCommand(const std::string& command) {
   RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   std::size_t n = 0;
@@ -42,6 +39,13 @@ inline RunResult RunBinary(const std::vector<std::string>& arguments, const std:
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs tyx-apply with the arguments in workingDirectory.
+inline RunResult RunBinary(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory) {
+  std::string command = "cd " + ShellQuote(workingDirectory.string()) + " && " + ShellQuote(TYX_APPLY_BINARY);
+  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  return RunCommand(command);
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

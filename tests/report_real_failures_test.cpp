@@ -21,18 +21,6 @@ std::string Questionnaire(std::size_t answerLength) {
   return script;
 }
 
-RunResult RunShell(const std::string& command) {
-  RunResult result;
-  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 std::string Program(const std::string& script) {
   return ShellQuote(TYX_APPLY_BINARY) + " --display=headless --keys=" + ShellQuote(script);
 }
@@ -40,7 +28,7 @@ std::string Program(const std::string& script) {
 TEST(ReportOnTheRealFileSystem, ARemovedWorkingDirectoryIsPathNotFound) {
   const fs::path dir = FreshDirectory("gone");
   const std::string quoted = ShellQuote(dir.string());
-  const RunResult run = RunShell("cd " + quoted + " && rmdir " + quoted + " && exec " + Program(Questionnaire(3)));
+  const RunResult run = RunCommand("cd " + quoted + " && rmdir " + quoted + " && exec " + Program(Questionnaire(3)));
   EXPECT_EQ(run.exitCode, 3) << run.output;
   EXPECT_NE(run.output.find("Runtime error 003 at 0001:0020.\r\n"), std::string::npos) << run.output;
 }
@@ -53,7 +41,7 @@ TEST(ReportOnTheRealFileSystem, NoFreeHandleIsError4AndKeepsTheOldReport) {
   std::ofstream(dir / "apply.nfo", std::ios::binary) << "old report\r\n";
   // Once the program has started, standard input, output and error take
   // the three descriptors allowed.
-  const RunResult run = RunShell("cd " + ShellQuote(dir.string()) + " && TYX_TEST_NOFILE=3 LD_PRELOAD=" +
+  const RunResult run = RunCommand("cd " + ShellQuote(dir.string()) + " && TYX_TEST_NOFILE=3 LD_PRELOAD=" +
                                  ShellQuote(TYX_TEST_NOFILE_LIMIT) +
                                  " ASAN_OPTIONS=verify_asan_link_order=0 exec " + Program(Questionnaire(3)));
   EXPECT_EQ(run.exitCode, 4) << run.output;
@@ -77,7 +65,7 @@ TEST(ReportOnTheRealFileSystem, AFullDiskIsError101AndKeepsTheOldReport) {
     for (int i = 0; i < 16 && filler.write(block.data(), block.size()); ++i) {
     }
   }
-  const RunResult run = RunShell("cd " + ShellQuote(dir.string()) + " && exec " + Program(Questionnaire(100)));
+  const RunResult run = RunCommand("cd " + ShellQuote(dir.string()) + " && exec " + Program(Questionnaire(100)));
   EXPECT_EQ(run.exitCode, 101) << run.output;
   EXPECT_NE(run.output.find("Runtime error 101 at 0001:0"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "apply.nfo"), "old report\r\n");
