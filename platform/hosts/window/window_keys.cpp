@@ -1,6 +1,9 @@
 #include "platform/hosts/window/window_keys.h"
 
+#include <string_view>
+
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace tyx::window {
 
@@ -12,33 +15,42 @@ constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kShiftTabScan = 15;
 
-// The PC's scan codes of the extended keys, as the second code after 0.
-std::uint8_t ExtendedScanCode(Key key) {
-  switch (key) {
-    case Key::F1: return 59;
-    case Key::F2: return 60;
-    case Key::F3: return 61;
-    case Key::F4: return 62;
-    case Key::F5: return 63;
-    case Key::F6: return 64;
-    case Key::F7: return 65;
-    case Key::F8: return 66;
-    case Key::F9: return 67;
-    case Key::F10: return 68;
-    case Key::F11: return 133;
-    case Key::F12: return 134;
-    case Key::Home: case Key::Keypad7: return 71;
-    case Key::Up: case Key::Keypad8: return 72;
-    case Key::PageUp: case Key::Keypad9: return 73;
-    case Key::Left: case Key::Keypad4: return 75;
-    case Key::Right: case Key::Keypad6: return 77;
-    case Key::End: case Key::Keypad1: return 79;
-    case Key::Down: case Key::Keypad2: return 80;
-    case Key::PageDown: case Key::Keypad3: return 81;
-    case Key::Insert: case Key::Keypad0: return 82;
-    case Key::Delete: case Key::KeypadPeriod: return 83;
-    default: return 0;
+// The PC's extended key each key is, by its name in the PC key table; the
+// keypad's keys with Num Lock off are the cursor keys.
+struct ExtendedKeyName {
+  Key key;
+  std::string_view pcName;
+};
+
+constexpr ExtendedKeyName kExtendedKeyNames[] = {
+    {Key::F1, "F1"},   {Key::F2, "F2"},   {Key::F3, "F3"},   {Key::F4, "F4"},
+    {Key::F5, "F5"},   {Key::F6, "F6"},   {Key::F7, "F7"},   {Key::F8, "F8"},
+    {Key::F9, "F9"},   {Key::F10, "F10"}, {Key::F11, "F11"}, {Key::F12, "F12"},
+    {Key::Home, "Home"},     {Key::Keypad7, "Home"},
+    {Key::Up, "Up"},         {Key::Keypad8, "Up"},
+    {Key::PageUp, "PgUp"},   {Key::Keypad9, "PgUp"},
+    {Key::Left, "Left"},     {Key::Keypad4, "Left"},
+    {Key::Right, "Right"},   {Key::Keypad6, "Right"},
+    {Key::End, "End"},       {Key::Keypad1, "End"},
+    {Key::Down, "Down"},     {Key::Keypad2, "Down"},
+    {Key::PageDown, "PgDn"}, {Key::Keypad3, "PgDn"},
+    {Key::Insert, "Ins"},    {Key::Keypad0, "Ins"},
+    {Key::Delete, "Del"},    {Key::KeypadPeriod, "Del"},
+};
+static_assert([] {
+  for (const ExtendedKeyName& entry : kExtendedKeyNames) {
+    if (PcScanCode(entry.pcName) == 0) return false;
   }
+  return true;
+}(), "every name is in the PC key table");
+
+// The PC's scan code of an extended key, as the second code after 0; 0 for
+// any other key.
+std::uint8_t ExtendedScanCode(Key key) {
+  for (const ExtendedKeyName& entry : kExtendedKeyNames) {
+    if (entry.key == key) return PcScanCode(entry.pcName);
+  }
+  return 0;
 }
 
 bool IsKeypadDigitOrPeriod(Key key) {
