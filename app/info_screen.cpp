@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/build_settings.h"
-#include "app/program.h"
 
 namespace tyx {
 
@@ -27,15 +26,14 @@ std::array<InfoLine, 12> InfoLines(std::string_view bbsNumber, std::string_view 
   }};
 }
 
-void ShowInfoScreen(Program& program) {
-  GraphicsScreen& screen = program.graphics;
+void ShowInfoScreen(Console& console, GraphicsScreen& screen) {
   screen.Clear();
   screen.SetTextAlignment(kAlignLeft, kAlignBottom);
   screen.SetColour(9);
   for (const InfoLine& line : InfoLines(kBuildBbsNumber, kBuildContact1Email, kBuildContact2Email)) {
     screen.DrawText(70, line.y, line.text);
   }
-  program.console.WaitKey();
+  console.WaitKey();
   screen.Clear();
 }
 

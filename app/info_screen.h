@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+#include "platform/graphics_screen.h"
+
 namespace tyx {
 
 struct InfoLine {
@@ -19,5 +22,9 @@ inline constexpr std::size_t kBbsNumberWidth = 15;
 // The page with the three contact values fixed at build time.
 std::array<InfoLine, 12> InfoLines(std::string_view bbsNumber, std::string_view contact1Email,
                                    std::string_view contact2Email);
+
+// Shows the page on the open graphics screen until a key is read; returns
+// with the screen cleared. An extended key's second code stays for the menu.
+void ShowInfoScreen(Console& console, GraphicsScreen& screen);
 
 }  // namespace tyx

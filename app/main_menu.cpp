@@ -1,5 +1,10 @@
+#include "app/main_menu.h"
+
+#include "app/farewell.h"
+#include "app/info_screen.h"
 #include "app/menu_action.h"
-#include "app/program.h"
+#include "app/menu_screen.h"
+#include "questionnaire/dialogue.h"
 
 namespace tyx {
 
@@ -12,32 +17,25 @@ void OpenGraphicsScreen(Program& program) {
 
 void MainMenu(Program& program) {
   for (;;) {
-    DrawMenuScreen(program);
+    DrawMenuScreen(program.graphics);
     program.lastMenuKey = program.console.WaitKey();
     switch (MenuActionFor(program.lastMenuKey)) {
       case MenuAction::Apply:
-        RunQuestionnaire(program);
+        RunQuestionnaire(program.console, program.graphics, program.files, program.record);
+        // Back to graphics, cleared, for the menu.
+        OpenGraphicsScreen(program);
+        program.graphics.Clear();
         break;
       case MenuAction::Info:
-        ShowInfoScreen(program);
+        ShowInfoScreen(program.console, program.graphics);
         break;
       case MenuAction::Quit:
-        RunFarewell(program);
+        RunFarewell(program.console, program.graphics);
         return;
       case MenuAction::Redraw:
         break;
     }
   }
-}
-
-int RunProgram(Program& program) {
-  program.console.StartConsole();
-  program.graphics.Initialise();
-  program.graphics.RegisterLinkedDriver(kVgaDriverImage);
-  OpenGraphicsScreen(program);
-  MainMenu(program);
-  program.graphics.Close();
-  return 0;
 }
 
 }  // namespace tyx

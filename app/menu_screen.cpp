@@ -1,7 +1,7 @@
+#include "app/menu_screen.h"
+
 #include <array>
 #include <string_view>
-
-#include "app/program.h"
 
 namespace tyx {
 
@@ -26,8 +26,7 @@ constexpr std::array<std::string_view, 12> kLogoLines = {
 
 }  // namespace
 
-void DrawMenuScreen(Program& program) {
-  GraphicsScreen& screen = program.graphics;
+void DrawMenuScreen(GraphicsScreen& screen) {
   screen.SetTextAlignment(kAlignLeft, kAlignBottom);
   screen.SetColour(4);
   for (int i = 0; i < static_cast<int>(kLogoLines.size()); ++i) {

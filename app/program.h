@@ -1,8 +1,9 @@
 #pragma once
-// The program's state and its top-level procedures. The state is what the
-// program keeps for a whole run: the console and graphics screen it draws
-// on, the applicant's record, the last menu key and the graphics driver and
-// mode numbers. It is passed explicitly so tests can build one of their own.
+// The program's state and its start. The state is what the program keeps
+// for a whole run: the console and graphics screen it draws on, where the
+// report goes, the applicant's record, the last menu key and the graphics
+// driver and mode numbers. It is passed explicitly, so tests can build one
+// of their own; ProgramSession (app/program_session.h) builds the real one.
 #include <cstdint>
 
 #include "platform/console.h"
@@ -25,19 +26,5 @@ struct Program {
 // Start-up, the menu loop and the end of a normal run. Returns the exit
 // code (0); every other end leaves as a ProgramExit.
 int RunProgram(Program& program);
-
-// Opens the 640x480 screen with the registered VGA driver, colour 15.
-void OpenGraphicsScreen(Program& program);
-
-// Draws the menu until the user chooses Quit.
-void MainMenu(Program& program);
-
-// Draws the logo and the menu items without clearing the screen first.
-void DrawMenuScreen(Program& program);
-
-// The three places the menu leads to.
-void RunQuestionnaire(Program& program);
-void ShowInfoScreen(Program& program);
-void RunFarewell(Program& program);
 
 }  // namespace tyx

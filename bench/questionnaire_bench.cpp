@@ -13,9 +13,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/program.h"
-#include "app/program_end.h"
-#include "platform/hosts/headless/headless_host.h"
+#include "app/program_session.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace {
@@ -40,13 +39,10 @@ Run RunOnce(const std::vector<tyx::ScriptToken>& tokens, bool realTime) {
   options.script = tokens;
   options.realTime = realTime;
   tyx::HeadlessHost host(std::move(options));
-  tyx::Machine machine;
-  tyx::Console console(machine, host);
-  tyx::GraphicsScreen graphics(machine, console);
   tyx::PosixFileSystem files;
-  tyx::Program program{console, graphics, files};
-  const int code = tyx::RunToEnd(host, machine, [&] { return tyx::RunProgram(program); });
-  return {code, machine.clockMs};
+  tyx::ProgramSession session(host, files);
+  const int code = session.Run();
+  return {code, session.machine().clockMs};
 }
 
 void BM_QuitFromTheMenu(benchmark::State& state) {

@@ -1,13 +1,7 @@
 # The PC glyph tables (platform/fonts.h) are made at build time from the PC
-# screen fonts by tools/glyph_generator. Sets TYX_GENERATED_GLYPHS to the path
-# of the generated source, for the core library to compile.
-#
-# The file is generated in this (the top) directory but compiled by tyx_core in
-# platform/. A generated file's rule belongs to its own directory, so the
-# target tyx_glyphs makes it, and every target that compiles the file must do
-# add_dependencies(<target> tyx_glyphs).
-
-find_package(Freetype REQUIRED)
+# screen fonts by tools/glyph_generator (a build-machine tool, see
+# HostTools.cmake). Sets TYX_GENERATED_GLYPHS to the path of the generated
+# source, which the machine library compiles; it depends on tyx_glyphs.
 
 set(TYX_FONT_CGA "/usr/share/fonts/pc/Px_IBM_CGA.ttf"
     CACHE FILEPATH "The 8x8 CGA screen font (TrueType) the 8x8 glyphs are made from")
@@ -24,14 +18,6 @@ foreach(font_var IN ITEMS TYX_FONT_CGA TYX_FONT_VGA8)
   endif()
 endforeach()
 
-set(_tyx_glyph_source_root "${CMAKE_CURRENT_LIST_DIR}/..")
-
-add_executable(glyph_generator
-  ${_tyx_glyph_source_root}/tools/glyph_generator.cpp
-  ${_tyx_glyph_source_root}/platform/cp437.cpp)
-target_include_directories(glyph_generator PRIVATE ${_tyx_glyph_source_root})
-target_link_libraries(glyph_generator PRIVATE Freetype::Freetype)
-
 set(TYX_GENERATED_GLYPHS "${CMAKE_BINARY_DIR}/generated/glyphs.cpp")
 
 add_custom_command(
@@ -43,5 +29,3 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(tyx_glyphs DEPENDS ${TYX_GENERATED_GLYPHS})
-
-unset(_tyx_glyph_source_root)

@@ -37,10 +37,6 @@ install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOC
 if(TARGET tyx_host_window AND NOT CMAKE_CROSSCOMPILING)
   install(FILES ${_tyx_source_root}/data/tyx-apply.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-  find_package(PNG REQUIRED)
-  add_executable(icon_generator ${_tyx_source_root}/tools/icon_generator.cpp)
-  target_link_libraries(icon_generator PRIVATE tyx_core tyx_posix_files PNG::PNG)
-
   set(TYX_ICON_SIZES 48 64 128 256)
   set(_tyx_icon_arguments)
   set(_tyx_icons)

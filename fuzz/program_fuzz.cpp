@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/program.h"
-#include "app/program_end.h"
-#include "platform/hosts/headless/headless_host.h"
+#include "app/program_session.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/program_exit.h"
 #include "tests/memory_file_system.h"
 
@@ -41,12 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tyx::HeadlessOptions options;
   options.script = Keys(data, size);
   tyx::HeadlessHost host(std::move(options));
-  tyx::Machine machine;
-  tyx::Console console(machine, host);
-  tyx::GraphicsScreen graphics(machine, console);
   tyx::testing::MemoryFileSystem files;
-  tyx::Program program{console, graphics, files};
-  const int code = tyx::RunToEnd(host, machine, [&] { return tyx::RunProgram(program); });
+  tyx::ProgramSession session(host, files);
+  const int code = session.Run();
+  const tyx::Machine& machine = session.machine();
 
   Check(code == tyx::kExitQuit || code == tyx::kExitBreak || code == tyx::kExitScriptEnded);
   // The screen stays valid: the cursor on it, every pixel one of 16 colours.

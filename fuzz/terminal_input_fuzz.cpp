@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_input.h"
 
 // A lone Esc at the end of an input would otherwise wait out the escape delay.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,9 +1,8 @@
-// The questionnaire: twelve questions on the 80x50 text screen, every prompt
-// typed out, the answers into the program's record, then the report.
+#include "questionnaire/dialogue.h"
+
 #include <cstdint>
 #include <string_view>
 
-#include "app/program.h"
 #include "questionnaire/report_writer.h"
 #include "questionnaire/type_out.h"
 
@@ -16,7 +15,7 @@ constexpr int kEchoColour = 3;    // what the applicant types
 
 class Dialogue {
  public:
-  explicit Dialogue(Program& program) : console_(program.console) {}
+  explicit Dialogue(Console& console) : console_(console) {}
 
   void Type(std::string_view prompt) { TypeOut(console_, AnswerText(prompt), kPromptColour); }
 
@@ -49,13 +48,11 @@ constexpr std::uint8_t UpperCase(std::uint8_t key) {
 
 }  // namespace
 
-void RunQuestionnaire(Program& program) {
-  Console& console = program.console;
-  ApplicationRecord& record = program.record;
-  Dialogue dialogue(program);
+void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& files, ApplicationRecord& record) {
+  Dialogue dialogue(console);
 
-  program.graphics.Clear();
-  program.graphics.Close();
+  graphics.Clear();
+  graphics.Close();
   console.SetTextMode(259);
   console.Pause(2600);
   dialogue.Type("    So.. You want to join TyX? Okay just answer the following questions.");
@@ -105,10 +102,8 @@ void RunQuestionnaire(Program& program) {
   dialogue.Type("    Okay that's it now read the \"application info\" [B] in the menu.");
   console.WaitKey();
 
-  WriteReport(console, program.files, record);
+  WriteReport(console, files, record);
   console.MoveCursor(1, 1);
-  OpenGraphicsScreen(program);
-  program.graphics.Clear();
 }
 
 }  // namespace tyx

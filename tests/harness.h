@@ -4,11 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "app/farewell.h"
+#include "app/info_screen.h"
+#include "app/main_menu.h"
+#include "app/menu_screen.h"
+#include "app/program_session.h"
 #include "platform/console.h"
 #include "platform/graphics_screen.h"
-#include "platform/hosts/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/program_exit.h"
+#include "questionnaire/dialogue.h"
 #include "tests/memory_file_system.h"
 
 namespace tyx::testing {
@@ -21,12 +26,13 @@ inline HeadlessOptions ScriptOptions(std::string_view script) {
 
 struct Rig {
   explicit Rig(std::string_view script = "") : host(ScriptOptions(script)) {}
-  Machine machine;
   HeadlessHost host;
-  Console console{machine, host};
-  GraphicsScreen graphics{machine, console};
   MemoryFileSystem files;
-  Program program{console, graphics, files};
+  ProgramSession session{host, files};
+  Machine& machine = session.machine();
+  Console& console = session.console();
+  GraphicsScreen& graphics = session.graphics();
+  Program& program = session.program();
 
   // The row of text cells as characters (row and columns from 1).
   std::string Row(int row, int firstColumn = 1, int lastColumn = 80) const {

@@ -34,8 +34,8 @@ TEST(InfoScreen, DrawsTwelveLightBlueLinesAtX70UntilAKeyThenClears) {
   rig.graphics.Initialise();
   rig.graphics.RegisterLinkedDriver(kVgaDriverImage);
   OpenGraphicsScreen(rig.program);
-  DrawMenuScreen(rig.program);
-  EXPECT_EQ(ExitOf([&] { ShowInfoScreen(rig.program); }).code, kExitScriptEnded);  // waits for its key
+  DrawMenuScreen(rig.graphics);
+  EXPECT_EQ(ExitOf([&] { ShowInfoScreen(rig.console, rig.graphics); }).code, kExitScriptEnded);  // waits for its key
 
   const auto lines = InfoLines(kBuildBbsNumber, kBuildContact1Email, kBuildContact2Email);
   const int ys[] = {72, 90, 101, 117, 128, 139, 150, 161, 172, 188, 199, 210};
@@ -68,7 +68,7 @@ TEST(InfoScreen, DrawsTwelveLightBlueLinesAtX70UntilAKeyThenClears) {
   keyed.graphics.Initialise();
   keyed.graphics.RegisterLinkedDriver(kVgaDriverImage);
   OpenGraphicsScreen(keyed.program);
-  ShowInfoScreen(keyed.program);
+  ShowInfoScreen(keyed.console, keyed.graphics);
   EXPECT_TRUE(keyed.machine.pixels.runs.empty());
   for (const std::uint8_t pixel : keyed.machine.pixels.Pixels()) ASSERT_EQ(pixel, 0);
 }
@@ -100,20 +100,18 @@ class CreditWatcher : public HeadlessHost {
 };
 
 TEST(Farewell, TypesTheCreditThenLeavesAClear80x25Screen) {
-  Machine machine;
   CreditWatcher host("q{Wait:100}x{Wait:3000}{F1}");
-  Console console(machine, host);
-  GraphicsScreen graphics(machine, console);
   MemoryFileSystem files;
-  Program program{console, graphics, files};
-  EXPECT_EQ(RunProgram(program), 0);
+  ProgramSession session(host, files);
+  const Machine& machine = session.machine();
+  EXPECT_EQ(RunProgram(session.program()), 0);
 
   EXPECT_EQ(host.credit, "  dRUb/TYX '96  ");
   EXPECT_EQ(host.attributes, std::vector<std::uint8_t>({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 7, 7}));
   EXPECT_EQ(host.mode, VideoMode::Text80x50);
   EXPECT_EQ(machine.clockMs, 1600u + 17u * 160u + 2000u);
   EXPECT_EQ(machine.mode, VideoMode::Text80x25);
-  EXPECT_FALSE(graphics.IsOpen());
+  EXPECT_FALSE(session.graphics().IsOpen());
   for (const TextCell& cell : machine.text.Cells()) ASSERT_EQ(cell, (TextCell{' ', kNormalAttribute}));
   EXPECT_EQ(machine.keyboard.Queued(), 2u) << "keys typed meanwhile are never read";
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/hosts/headless/key_script.h"
+#include "hosts/headless/key_script.h"
 
 namespace tyx {
 namespace {

@@ -26,7 +26,7 @@ TEST(Menu, LogoSpansRows92To187AndColumns72To591InRed) {
   rig.console.StartConsole();
   rig.graphics.RegisterLinkedDriver(kVgaDriverImage);
   OpenGraphicsScreen(rig.program);
-  DrawMenuScreen(rig.program);
+  DrawMenuScreen(rig.graphics);
   // Twelve runs of 65 cells: rows 92 + 8i to 99 + 8i, columns 72 to 591.
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(rig.machine.pixels.runs[i].left, 72);

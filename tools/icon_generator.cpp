@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
-#include "platform/console.h"
-#include "platform/graphics_screen.h"
+#include "app/main_menu.h"
+#include "app/menu_screen.h"
+#include "app/program_session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
@@ -51,17 +51,15 @@ struct Image {
 };
 
 Image DrawLogo() {
-  Machine machine;
   NoHost host;
-  tyx::Console console(machine, host);
-  tyx::GraphicsScreen graphics(machine, console);
   tyx::PosixFileSystem files;  // never touched: the menu writes no file
-  tyx::Program program{console, graphics, files, {}};
-  console.StartConsole();
-  graphics.Initialise();
-  graphics.RegisterLinkedDriver(tyx::kVgaDriverImage);
-  tyx::OpenGraphicsScreen(program);
-  tyx::DrawMenuScreen(program);
+  tyx::ProgramSession session(host, files);
+  session.console().StartConsole();
+  session.graphics().Initialise();
+  session.graphics().RegisterLinkedDriver(tyx::kVgaDriverImage);
+  tyx::OpenGraphicsScreen(session.program());
+  tyx::DrawMenuScreen(session.graphics());
+  const Machine& machine = session.machine();
 
   Image logo{kLogoWidth, kLogoHeight, {}};
   logo.pixels.reserve(static_cast<std::size_t>(kLogoWidth) * kLogoHeight);

@@ -19,8 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "app/program.h"
-#include "app/program_end.h"
+#include "app/program_session.h"
 #include "tests/memory_file_system.h"
 #include "tests/terminal/recording_host.h"
 
@@ -46,12 +45,8 @@ Bytes MeasureBytes(bool trueColour) {
   tyx::PainterOptions options;
   options.trueColour = trueColour;
   tyx::testing::RecordingHost host(kQuestionnaire, 80, 60, options);
-  tyx::Machine machine;
-  tyx::Console console(machine, host);
-  tyx::GraphicsScreen graphics(machine, console);
   tyx::testing::MemoryFileSystem files;
-  tyx::Program program{console, graphics, files};
-  tyx::RunToEnd(host, machine, [&] { return tyx::RunProgram(program); });
+  tyx::RunProgramSession(host, files);
   Bytes bytes;
   bool first = true;
   for (const auto& paint : host.paints()) {

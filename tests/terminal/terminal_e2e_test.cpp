@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/hosts/terminal/terminal_picture.h"
+#include "platform/terminal/terminal_picture.h"
 
 namespace tyx::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_input.h"
 #include "platform/pc_keys.h"
 
 #include <curses.h>  // last: its macros have common names

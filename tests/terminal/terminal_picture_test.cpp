@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "app/program_session.h"
 #include "platform/cp437.h"
-#include "platform/hosts/terminal/terminal_painter.h"
-#include "platform/hosts/terminal/terminal_picture.h"
+#include "platform/terminal/terminal_painter.h"
+#include "platform/terminal/terminal_picture.h"
 #include "platform/program_exit.h"
 #include "questionnaire/type_out.h"
 #include "tests/memory_file_system.h"
@@ -21,12 +21,13 @@ namespace {
 struct TermRig {
   explicit TermRig(std::string_view script = "", int columns = 80, int rows = 60, PainterOptions options = {})
       : host(script, columns, rows, std::move(options)) {}
-  Machine machine;
   RecordingHost host;
-  Console console{machine, host};
-  GraphicsScreen graphics{machine, console};
   MemoryFileSystem files;
-  Program program{console, graphics, files};
+  ProgramSession session{host, files};
+  Machine& machine = session.machine();
+  Console& console = session.console();
+  GraphicsScreen& graphics = session.graphics();
+  Program& program = session.program();
 };
 
 // The code points a painter's output shows, with its escape sequences and

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hosts/window/window_picture.h"
+#include "platform/picture/picture_scaler.h"
 #include "tests/binary_support.h"
 #include "tests/window/virtual_display.h"
 
@@ -155,7 +155,7 @@ int JsonNumber(const std::string& json, const std::string& key) {
 // The headless snapshot NAME as the window shows it: scaled into the 4:3
 // area of a window of `size`. In a text mode the program waits for a key
 // there, so the window may be caught with its blinking cursor on or off.
-std::vector<Picture> Expected(const fs::path& snapshots, const std::string& name, window::Size size) {
+std::vector<Picture> Expected(const fs::path& snapshots, const std::string& name, picture::Size size) {
   std::vector<IndexedFrame> frames = {ReadIndexedPng(snapshots / (name + ".png"))};
   const std::string json = ReadFile(snapshots / (name + ".json"));
   if (json.find("\"mode\": \"text\"") != std::string::npos) {
@@ -175,10 +175,10 @@ std::vector<Picture> Expected(const fs::path& snapshots, const std::string& name
     frames.push_back(cursor);
   }
   std::vector<Picture> pictures;
-  const window::Rect area = window::FitPicture(size);
+  const picture::Rect area = picture::FitPicture(size);
   for (const IndexedFrame& frame : frames) {
     Picture picture{size.width, size.height, std::vector<std::uint32_t>(std::size_t(size.width) * size.height, 0)};
-    window::PictureScaler().Scale(frame, {area.width, area.height},
+    picture::PictureScaler().Scale(frame, {area.width, area.height},
                                   picture.pixels.data() + std::size_t(area.y) * size.width + area.x, size.width);
     pictures.push_back(std::move(picture));
   }
@@ -198,7 +198,7 @@ class Desktop {
     return true;
   }
   // Moved to the corner first: xwd captures only what is on the screen.
-  void Resize(window::Size size) const {
+  void Resize(picture::Size size) const {
     Shell(display_, "xdotool windowmove " + window_ + " 0 0 windowsize " + window_ + " " +
                         std::to_string(size.width) + " " + std::to_string(size.height));
   }
@@ -262,7 +262,7 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   const Picture first = desktop.Capture();
   ASSERT_EQ(first.width, 1280);
   ASSERT_EQ(first.height, 960);
-  const window::Size size{first.width, first.height};
+  const picture::Size size{first.width, first.height};
 
   EXPECT_TRUE(desktop.Await(Expected(snapshots, "menu", size), 30s, dir, "menu"));
   // Resized, the window redraws by itself: 4:3 between black bars.

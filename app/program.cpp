@@ -1,0 +1,17 @@
+#include "app/program.h"
+
+#include "app/main_menu.h"
+
+namespace tyx {
+
+int RunProgram(Program& program) {
+  program.console.StartConsole();
+  program.graphics.Initialise();
+  program.graphics.RegisterLinkedDriver(kVgaDriverImage);
+  OpenGraphicsScreen(program);
+  MainMenu(program);
+  program.graphics.Close();
+  return 0;
+}
+
+}  // namespace tyx

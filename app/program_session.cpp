@@ -1,0 +1,19 @@
+#include "app/program_session.h"
+
+#include "app/program_end.h"
+
+namespace tyx {
+
+ProgramSession::ProgramSession(Host& host, FileSystem& files)
+    : host_(host), console_(machine_, host), graphics_(machine_, console_), program_{console_, graphics_, files} {}
+
+int ProgramSession::Run() {
+  return RunToEnd(host_, machine_, [this] { return RunProgram(program_); });
+}
+
+int RunProgramSession(Host& host, FileSystem& files) {
+  ProgramSession session(host, files);
+  return session.Run();
+}
+
+}  // namespace tyx

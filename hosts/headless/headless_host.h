@@ -1,0 +1,49 @@
+#pragma once
+// The headless host: runs the program without a screen, typing a key script
+// and writing snapshots. Its clock is virtual (pauses take no real time and
+// advance the program's clock exactly) unless real time is asked for.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "hosts/headless/key_script.h"
+
+namespace tyx {
+
+struct HeadlessOptions {
+  std::vector<ScriptToken> script;
+  std::optional<std::filesystem::path> snapshotDirectory;
+  bool realTime = false;
+};
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(HeadlessOptions options);
+
+  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
+  void WaitForKey(Machine& machine) override;
+  void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
+
+  std::size_t TokensLeft() const { return options_.script.size() - next_; }
+
+ private:
+  // When the next token is due on the program's clock, or nothing if it is
+  // patient or the script is used up.
+  std::optional<std::uint64_t> NextTimedTokenAt() const;
+  // Carries out the next token at time `at`; true when it reached the keyboard.
+  bool Happen(Machine& machine, std::uint64_t at);
+  void SleepUntil(std::uint64_t programMs) const;
+  std::uint64_t RealElapsedMs() const;
+  void Snap(const Machine& machine, const std::string& name);
+
+  HeadlessOptions options_;
+  std::size_t next_ = 0;
+  std::uint64_t lastTokenAt_ = 0;
+  std::chrono::steady_clock::time_point epoch_;
+};
+
+}  // namespace tyx

@@ -1,0 +1,64 @@
+#pragma once
+// Turns a grid of cells into the bytes that make a terminal show it, sending
+// only the cells that differ from what the terminal already shows, with the
+// cheapest cursor moves and colour changes. Plain logic: it only appends to
+// a string; the terminal host writes that string out.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/terminal_picture.h"
+
+namespace tyx {
+
+// The terminal's colour number (0-15, by meaning: 1 red, 4 blue) for a
+// palette colour number (0-15: 1 blue, 4 red).
+std::uint8_t AnsiColour(std::uint8_t paletteColour);
+
+struct PainterOptions {
+  bool trueColour = false;       // exact palette colours as 24-bit values
+  bool brightByBold = false;     // a terminal with 8 colours shows bright ones bold
+  bool backColourErase = true;   // clearing paints the current background
+  std::string hideCursor = "\x1B[?25l";
+  std::string showCursor = "\x1B[?25h";
+};
+
+class TerminalPainter {
+ public:
+  explicit TerminalPainter(PainterOptions options = {});
+
+  // Appends the bytes that turn what the terminal shows into `frame`. The
+  // first call, a call after Invalidate() and a call with another size
+  // clear the terminal first.
+  void Paint(const CellGrid& frame, std::string& out);
+  // What the terminal shows is unknown (resized, resumed): clear and
+  // paint everything next time.
+  void Invalidate();
+
+  // The colour change from the pen the terminal has to `cell`'s colours
+  // (exposed for tests).
+  void AppendPen(const TermCell& cell, std::string& out);
+  // The cheapest way from the cursor's place to (column, row), from 0.
+  void AppendMove(int column, int row, std::string& out);
+
+ private:
+  struct Pen {
+    std::uint8_t foreground = 7;
+    std::uint8_t background = 0;
+    bool blink = false;
+  };
+  void Clear(int columns, int rows, std::string& out);
+  void AppendForeground(std::uint8_t colour, std::vector<std::string>& parts) const;
+  void AppendBackground(std::uint8_t colour, std::vector<std::string>& parts) const;
+
+  PainterOptions options_;
+  CellGrid shown_;         // what the terminal shows; foreground 255 = unknown
+  bool valid_ = false;
+  bool penKnown_ = false;
+  Pen pen_;
+  bool cursorKnown_ = false;
+  CellPosition cursor_;
+  int cursorVisible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+};
+
+}  // namespace tyx

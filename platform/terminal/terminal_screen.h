@@ -1,0 +1,44 @@
+#pragma once
+// The terminal's side of the machine: composes the view, lays it onto a
+// terminal of the current size and paints what changed since the last
+// update. Plain logic, so tests and benchmarks measure exactly the bytes
+// the terminal host sends.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/terminal/terminal_painter.h"
+#include "platform/terminal/terminal_picture.h"
+#include "platform/machine.h"
+
+namespace tyx {
+
+class TerminalScreen {
+ public:
+  TerminalScreen(int columns, int rows, PainterOptions options = {});
+
+  // The terminal has a new size; everything is painted again.
+  void Resize(int columns, int rows);
+  // What the terminal shows is unknown; everything is painted again.
+  void Invalidate();
+  // Appends the bytes that show the machine; the cursor is shown when the
+  // program waits for a key in a text mode. Nothing when nothing changed.
+  void Update(const Machine& machine, bool waitingForKey, std::string& out);
+
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  const CellGrid& Frame() const { return frame_; }
+
+ private:
+  int columns_;
+  int rows_;
+  TerminalPainter painter_;
+  TerminalLayout layout_;
+  MachineView view_;
+  CellGrid frame_;
+  std::optional<std::uint64_t> shownVersion_;
+  std::optional<VideoMode> shownMode_;
+  bool shownWaiting_ = false;
+};
+
+}  // namespace tyx

@@ -1,0 +1,16 @@
+#pragma once
+// The questionnaire: twelve questions on the 80x50 text screen, every prompt
+// typed out, the answers into the record, then the report.
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/graphics_screen.h"
+#include "questionnaire/application_record.h"
+
+namespace tyx {
+
+// Leaves the graphics screen (cleared and closed), asks every question into
+// `record` and writes the report through `files`. Returns in the 80x50 text
+// mode with the cursor at (1, 1); going back to graphics is the caller's.
+void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& files, ApplicationRecord& record);
+
+}  // namespace tyx

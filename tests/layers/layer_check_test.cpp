@@ -1,0 +1,61 @@
+// The layers hold: no file includes a header of a layer above its own, and
+// the portable layers include no operating-system headers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/layers/layer_rules.h"
+
+namespace tyx::layers {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Describe(const std::vector<Violation>& violations) {
+  std::string text;
+  for (const Violation& v : violations) {
+    text += v.file + ":" + std::to_string(v.line) + ": includes \"" + v.include + "\": " + v.why + "\n";
+  }
+  return text;
+}
+
+TEST(Layers, NoFileIncludesAHeaderOfAHigherLayer) {
+  const std::vector<Violation> violations = CheckLayers(TYX_SOURCE_ROOT, ProjectRooms());
+  EXPECT_TRUE(violations.empty()) << Describe(violations);
+}
+
+// A small tree with the faults the check is for: the questionnaire reaching
+// up into the program, a host into another host, the machine into a host,
+// and a portable layer using POSIX.
+TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
+  const fs::path root = fs::temp_directory_path() / ("tyx-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(root);
+  const auto write = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  write("platform/console.h", "#pragma once\n#include <string>\n");
+  write("platform/machine.cpp", "#include \"platform/console.h\"\n#include \"hosts/window/window_host.h\"\n");
+  write("questionnaire/dialogue.cpp", "#include \"questionnaire/type_out.h\"\n#include \"app/program.h\"\n");
+  write("app/program.h", "#include \"questionnaire/dialogue.h\"\n#include \"platform/console.h\"\n");
+  write("app/farewell.cpp", "#include <unistd.h>\n");
+  write("hosts/door/door_host.cpp", "#include \"hosts/terminal/terminal_input.h\"\n#include <unistd.h>\n");
+  write("hosts/terminal/terminal_host.cpp", "#include \"platform/terminal/terminal_screen.h\"\n");
+  write("tests/anything_test.cpp", "#include \"hosts/window/window_host.h\"\n");
+
+  const std::vector<Violation> violations = CheckLayers(root, ProjectRooms());
+  std::vector<std::string> found;
+  for (const Violation& v : violations) found.push_back(v.file + " " + v.include);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "app/farewell.cpp unistd.h",
+                       "hosts/door/door_host.cpp hosts/terminal/terminal_input.h",
+                       "platform/machine.cpp hosts/window/window_host.h",
+                       "questionnaire/dialogue.cpp app/program.h",
+                   }))
+      << Describe(violations);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tyx::layers
