@@ -1,19 +1,21 @@
 #include "platform/console.h"
 
+#include "platform/pc_keys.h"
 #include "platform/program_exit.h"
 
 namespace tyx {
 
 namespace {
+// What the console writes.
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kCtrlA = 1;
-constexpr std::uint8_t kCtrlD = 4;
-constexpr std::uint8_t kCtrlF = 6;
-constexpr std::uint8_t kCtrlS = 19;
+// The line editor's keys besides the named ones.
+constexpr std::uint8_t kCtrlA = CtrlCode('A');
+constexpr std::uint8_t kCtrlD = CtrlCode('D');
+constexpr std::uint8_t kCtrlF = CtrlCode('F');
+constexpr std::uint8_t kCtrlS = CtrlCode('S');
 }  // namespace
 
 void Console::StartConsole() {
@@ -140,9 +142,9 @@ std::string Console::ReadLine(int maxLength) {
         line.push_back(static_cast<char>(key));
         WriteChar(key);
       }
-    } else if (key == kBackspace || key == kCtrlS) {
+    } else if (key == kKeyBackspace || key == kCtrlS) {
       EraseOne(line);
-    } else if (key == kEscape || key == kCtrlA) {
+    } else if (key == kKeyEscape || key == kCtrlA) {
       while (!line.empty()) EraseOne(line);
     } else if (key == kCtrlD || key == kCtrlF) {
       // Re-type one, or all the rest, of the previous line from here on.
@@ -152,7 +154,7 @@ std::string Console::ReadLine(int maxLength) {
         line.push_back(next);
         WriteChar(static_cast<std::uint8_t>(next));
       } while (key == kCtrlF);
-    } else if (key == kCarriageReturn) {
+    } else if (key == kKeyEnter) {
       WriteNewLine();
       break;
     }

@@ -1,6 +1,5 @@
 #include "hosts/headless/key_script.h"
 
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <utility>
@@ -11,15 +10,6 @@
 namespace tyx {
 
 namespace {
-
-struct NamedCode {
-  std::string_view name;
-  std::uint8_t code;
-};
-
-constexpr std::array<NamedCode, 4> kPlainKeys = {{
-    {"Enter", 13}, {"Esc", 27}, {"Backspace", 8}, {"Tab", 9},
-}};
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -137,12 +127,11 @@ class Parser {
       Emit(std::move(token));
       return;
     }
-    for (const NamedCode& key : kPlainKeys) {
+    for (const PcPlainKey& key : kPcPlainKeys) {
       if (SameName(name, key.name)) return Emit(Key(KeyPress::Plain(key.code)));
     }
     if (name.size() == 6 && SameName(name.substr(0, 5), "Ctrl-") && std::isalpha(static_cast<unsigned char>(name[5]))) {
-      const int letter = std::toupper(static_cast<unsigned char>(name[5]));
-      return Emit(Key(KeyPress::Plain(static_cast<std::uint8_t>(letter - 'A' + 1))));
+      return Emit(Key(KeyPress::Plain(CtrlCode(name[5]))));
     }
     if (const auto scan = ExtendedKeyScanCode(name)) return Emit(Key(KeyPress::Extended(*scan)));
     Fail("unknown key name", start);

@@ -23,9 +23,7 @@ namespace tyx {
 
 namespace {
 
-constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kCtrlC = CtrlCode('C');
 constexpr std::uint8_t kDelete = 127;
 
 struct CursesKey {
@@ -82,8 +80,8 @@ bool Utf8Locale() {
 std::optional<TerminalInput> TranslateTerminalKey(bool functionKey, std::uint32_t value) {
   if (functionKey) {
     const int key = static_cast<int>(value);
-    if (key == KEY_BACKSPACE) return TerminalInput::Press(KeyPress::Plain(kBackspace));
-    if (key == KEY_ENTER) return TerminalInput::Press(KeyPress::Plain(kEnter));
+    if (key == KEY_BACKSPACE) return TerminalInput::Press(KeyPress::Plain(kKeyBackspace));
+    if (key == KEY_ENTER) return TerminalInput::Press(KeyPress::Plain(kKeyEnter));
     if (key == KEY_RESIZE) return TerminalInput{TerminalInput::Kind::Resize, {}};
     for (const CursesKey& entry : CursesKeys()) {
       if (entry.curses == key) return TerminalInput::Press(KeyPress::Extended(PcScanCode(entry.pcName)));
@@ -92,7 +90,7 @@ std::optional<TerminalInput> TranslateTerminalKey(bool functionKey, std::uint32_
   }
   if (value == kCtrlC) return TerminalInput{TerminalInput::Kind::Break, {}};
   // Terminals send either for the Backspace key.
-  if (value == kBackspace || value == kDelete) return TerminalInput::Press(KeyPress::Plain(kBackspace));
+  if (value == kKeyBackspace || value == kDelete) return TerminalInput::Press(KeyPress::Plain(kKeyBackspace));
   if (value == 0) return std::nullopt;
   if (value < 32) return TerminalInput::Press(KeyPress::Plain(static_cast<std::uint8_t>(value)));
   const std::optional<std::uint8_t> code = UnicodeToCp437(static_cast<char32_t>(value));

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame.h"
 #include "hosts/window/window_keys.h"
-#include "platform/picture/picture_scaler.h"
+#include "platform/frame.h"
+#include "platform/pc_keys.h"
 #include "platform/picture/blink.h"
+#include "platform/picture/picture_scaler.h"
 #include "platform/program_exit.h"
 
 namespace tyx {
@@ -358,7 +359,7 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
       } else if (strokeText_ != window::StrokeText::Typed) {
         break;
       }
-      for (const std::uint8_t code : window::MapText(event.text.text)) Press(KeyPress::Plain(code), machine);
+      for (const std::uint8_t code : TypedCodes(event.text.text)) Press(KeyPress::Plain(code), machine);
       break;
     default:
       break;

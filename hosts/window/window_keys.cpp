@@ -9,12 +9,6 @@ namespace tyx::window {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kShiftTabScan = 15;
-
 // The PC's extended key each key is, by its name in the PC key table; the
 // keypad's keys with Num Lock off are the cursor keys.
 struct ExtendedKeyName {
@@ -62,14 +56,6 @@ KeyAction Nothing(StrokeText text) { return {KeyAction::Kind::None, {}, text}; }
 
 }  // namespace
 
-std::uint8_t LetterScanCode(char letter) {
-  // Make codes of the PC keyboard's letter keys, a to z.
-  static constexpr std::uint8_t kCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (letter < 'a' || letter > 'z') return 0;
-  return kCodes[letter - 'a'];
-}
-
 KeyAction MapKeyDown(const KeyDown& down) {
   const Modifiers& m = down.modifiers;
   // AltGr, however it is reported, types characters; it is never Ctrl+Alt.
@@ -85,13 +71,13 @@ KeyAction MapKeyDown(const KeyDown& down) {
         if (down.repeat) return Nothing(StrokeText::Dropped);
         return {KeyAction::Kind::ToggleFullscreen, {}, StrokeText::Dropped};
       }
-      return Press(KeyPress::Plain(kEnter), text);
+      return Press(KeyPress::Plain(kKeyEnter), text);
     case Key::Escape:
-      return Press(KeyPress::Plain(kEscape), text);
+      return Press(KeyPress::Plain(kKeyEscape), text);
     case Key::Backspace:
-      return Press(KeyPress::Plain(kBackspace), text);
+      return Press(KeyPress::Plain(kKeyBackspace), text);
     case Key::Tab:
-      return Press(m.shift ? KeyPress::Extended(kShiftTabScan) : KeyPress::Plain(kTab), text);
+      return Press(m.shift ? KeyPress::Extended(kShiftTabScanCode) : KeyPress::Plain(kKeyTab), text);
     case Key::Pause:
     case Key::ScrollLock:
       if (ctrl) return {KeyAction::Kind::Break, {}, StrokeText::Dropped};
@@ -100,7 +86,7 @@ KeyAction MapKeyDown(const KeyDown& down) {
       if (down.letter < 'a' || down.letter > 'z') return Nothing(text);
       if (ctrl) {
         if (down.letter == 'c') return {KeyAction::Kind::Break, {}, StrokeText::Dropped};
-        return Press(KeyPress::Plain(static_cast<std::uint8_t>(down.letter - 'a' + 1)), text);
+        return Press(KeyPress::Plain(CtrlCode(down.letter)), text);
       }
       if (alt) return Press(KeyPress::Extended(LetterScanCode(down.letter)), text);
       return Nothing(text);  // its text is the key
@@ -124,18 +110,6 @@ bool IsAltGrText(const KeyDown& key, std::string_view utf8) {
   const auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
   const char own = key.key == Key::Letter ? key.letter : key.plain;
   return own == 0 || lower(cp) != lower(static_cast<char32_t>(static_cast<unsigned char>(own)));
-}
-
-std::vector<std::uint8_t> MapText(std::string_view utf8) {
-  std::vector<std::uint8_t> codes;
-  std::size_t position = 0;
-  char32_t cp = 0;
-  while (position < utf8.size()) {
-    if (!DecodeUtf8(utf8, position, cp)) continue;
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) continue;
-    if (const auto code = UnicodeToCp437(cp)) codes.push_back(*code);
-  }
-  return codes;
 }
 
 }  // namespace tyx::window

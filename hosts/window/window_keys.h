@@ -78,11 +78,4 @@ KeyAction MapKeyDown(const KeyDown& key);
 // character rather than the key's own (in either case).
 bool IsAltGrText(const KeyDown& key, std::string_view utf8);
 
-// The code page 437 codes of typed text (UTF-8); characters that have no
-// code, and control characters, are left out.
-std::vector<std::uint8_t> MapText(std::string_view utf8);
-
-// The PC scan code of a letter key, as Alt+letter delivers it ('q' -> 16).
-std::uint8_t LetterScanCode(char letter);
-
 }  // namespace tyx::window

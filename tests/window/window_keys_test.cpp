@@ -130,22 +130,5 @@ TEST(WindowKeys, WithAltTheTextDecidesWhetherItWasAltGr) {
   for (const auto& c : cases) EXPECT_EQ(IsAltGrText(c.down, c.text), c.altGr) << c.what;
 }
 
-TEST(WindowKeys, TypedTextBecomesCodePage437) {
-  const struct {
-    const char* utf8;
-    std::vector<std::uint8_t> codes;
-  } cases[] = {
-      {"a", {'a'}},
-      {"Ab 1", {'A', 'b', ' ', '1'}},
-      {"\xC3\xA9", {130}},                       // é
-      {"\xC3\x84\xC3\x9F\xC3\xA5", {142, 225, 134}},  // Äßå
-      {"\xC2\xBD", {171}},                       // ½
-      {"\xE2\x82\xAC", {}},                      // € has no code
-      {"\t\r\n\x7F", {}},                        // control characters
-      {"x\xFFy", {'x', 'y'}},                    // a broken byte
-  };
-  for (const auto& c : cases) EXPECT_EQ(MapText(c.utf8), c.codes) << c.utf8;
-}
-
 }  // namespace
 }  // namespace tyx::window
