@@ -21,8 +21,9 @@
 
 #include "platform/cp437.h"
 #include "hosts/terminal/terminal_input.h"
-#include "platform/terminal/terminal_screen.h"
+#include "platform/posix/byte_stream.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace tyx {
 
@@ -146,6 +147,7 @@ class TerminalHost : public Host {
   std::array<struct sigaction, kNotedSignals.size()> previousNoted_{};
   bool signalsInstalled_ = false;
   std::unique_ptr<TerminalKeyReader> keys_;
+  std::optional<ByteStream> stream_;
   std::optional<TerminalScreen> screen_;
   std::string enterBytes_;
   std::string leaveBytes_;
@@ -161,6 +163,7 @@ TerminalHost::TerminalHost(TerminalColours colours) {
   } catch (...) {
     RestoreSignals();
     keys_.reset();
+    stream_.reset();
     for (int fd : {inputFd_, outputFd_, wakeFds_[0], wakeFds_[1]}) {
       if (fd >= 0) close(fd);
     }
@@ -178,6 +181,13 @@ void TerminalHost::Start(TerminalColours colours) {
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw HostUnavailable("TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)");
   if (pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) throw HostUnavailable("cannot make a pipe: " + ErrnoText());
+  stream_.emplace(inputFd_, outputFd_);
+  // A hang-up or SIGTERM while output waits on a slow line ends the program;
+  // the other signals are taken at the next wait.
+  stream_->WatchWake(wakeFds_[0], [this] {
+    DrainWakePipe();
+    if (gHangUp) EndAsBreak();
+  });
 
   // Ours before the key reader starts, so curses leaves them to us.
   InstallSignals();
@@ -235,6 +245,7 @@ void TerminalHost::Start(TerminalColours colours) {
 TerminalHost::~TerminalHost() {
   Restore();
   keys_.reset();
+  stream_.reset();
   for (int fd : {inputFd_, outputFd_, wakeFds_[0], wakeFds_[1]}) {
     if (fd >= 0) close(fd);
   }
@@ -316,7 +327,7 @@ void TerminalHost::MeasureSize() {
   screen_->Resize(columns, rows);
 }
 
-void TerminalHost::EndAsBreak() { throw ProgramExit{kExitBreak, "^C"}; }
+void TerminalHost::EndAsBreak() { ByteStream::EndAsHangUp(); }
 
 void TerminalHost::DrainWakePipe() {
   char buffer[64];
@@ -325,34 +336,11 @@ void TerminalHost::DrainWakePipe() {
 }
 
 bool TerminalHost::WriteOut(const std::string& bytes, std::optional<Clock::time_point> deadline) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(outputFd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // The terminal is slow (a thin line): wait until it takes more, or a
-      // signal ends the program.
-      int timeout = -1;
-      if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        timeout = static_cast<int>(left);
-      }
-      pollfd fds[2] = {{outputFd_, POLLOUT, 0}, {wakeFds_[0], POLLIN, 0}};
-      if (poll(fds, 2, timeout) < 0 && errno != EINTR) return false;
-      if (!deadline && gHangUp) EndAsBreak();
-      if (fds[1].revents & POLLIN) DrainWakePipe();
-      continue;
-    }
-    // The terminal is gone.
-    if (!deadline) EndAsBreak();
-    return false;
-  }
-  return true;
+  if (stream_->Write(bytes, deadline)) return true;
+  // During the program a terminal that has gone ends it; when leaving,
+  // whatever is not written by the deadline is lost.
+  if (!deadline) EndAsBreak();
+  return false;
 }
 
 void TerminalHost::Show(const Machine& machine, bool waitingForKey) {
@@ -404,9 +392,8 @@ void TerminalHost::TakeSignals(Machine& machine) {
 }
 
 void TerminalHost::TakeKeys(Machine& machine) {
-  int available = 0;
   // Readable with nothing to read: the terminal has ended.
-  if (ioctl(inputFd_, FIONREAD, &available) != 0 || available <= 0) EndAsBreak();
+  if (stream_->NothingToRead()) EndAsBreak();
   inputs_.clear();
   keys_->ReadAvailable(inputs_);
   for (const TerminalInput& input : inputs_) {
@@ -429,21 +416,18 @@ void TerminalHost::Wait(Machine& machine, std::optional<Clock::time_point> deadl
     TakeSignals(machine);
     Show(machine, !deadline);
     if (!deadline && (machine.keyboard.HasCode() || machine.keyboard.BreakPending())) return;
-    int timeout = -1;
-    if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      if (left <= 0) return;
-      timeout = static_cast<int>(left);
+    if (deadline && Clock::now() >= *deadline) return;
+    switch (stream_->WaitForInput(deadline)) {
+      case ByteStream::Waited::Input:
+        TakeKeys(machine);
+        break;
+      case ByteStream::Waited::Woken:
+        break;  // the signals are taken at the top
+      case ByteStream::Waited::Deadline:
+        return;
+      case ByteStream::Waited::Gone:
+        EndAsBreak();
     }
-    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      EndAsBreak();
-    }
-    if (fds[1].revents & POLLIN) TakeSignals(machine);
-    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) EndAsBreak();
-    if (fds[0].revents & POLLIN) TakeKeys(machine);
   }
 }
 

@@ -39,6 +39,16 @@ std::string Position(int column, int row) {
   return out;
 }
 
+// Printable stand-ins for the codes a code page 437 terminal takes as
+// controls (0-31), the nearest picture among the printable codes.
+constexpr std::array<std::uint8_t, 32> kControlLookAlikes = {
+    ' ',  'o',  'o',  '*',  '*',  '*',  '*',  0xF9,  // blank, faces, suits, bullet
+    0xDB, 'o',  0xDB, 'o',  'o',  '*',  '*',  '*',   // inverse bullets, circles, gender, notes, sun
+    '>',  '<',  0xB3, '!',  'P',  'S',  0xDC, 0xB3,  // pointers, arrows, pilcrow, section, bar
+    '^',  'v',  '>',  '<',  0xC0, '-',  '^',  'v',   // arrows, right angle
+};
+constexpr std::uint8_t kHouseLookAlike = '^';  // code 127
+
 std::string Rgb(std::uint32_t rgb) {
   return std::to_string((rgb >> 16) & 0xFF) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
 }
@@ -51,7 +61,46 @@ std::uint8_t AnsiColour(std::uint8_t paletteColour) {
   return static_cast<std::uint8_t>(kByMeaning[paletteColour & 7] + (paletteColour & 8));
 }
 
-TerminalPainter::TerminalPainter(PainterOptions options) : options_(std::move(options)) {}
+std::shared_ptr<const GlyphBytes> Utf8Glyphs() {
+  static const auto glyphs = [] {
+    auto table = std::make_shared<GlyphBytes>();
+    for (int code = 0; code < 256; ++code) {
+      AppendUtf8((*table)[code], Cp437GraphicForm(static_cast<std::uint8_t>(code)));
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
+std::shared_ptr<const GlyphBytes> Cp437Glyphs() {
+  static const auto glyphs = [] {
+    auto table = std::make_shared<GlyphBytes>();
+    for (int code = 0; code < 256; ++code) {
+      std::uint8_t byte = static_cast<std::uint8_t>(code);
+      if (code < 32) byte = kControlLookAlikes[code];
+      if (code == 127) byte = kHouseLookAlike;
+      (*table)[code] = std::string(1, static_cast<char>(byte));
+    }
+    return table;
+  }();
+  return glyphs;
+}
+
+PainterOptions PlainAnsiOptions() {
+  PainterOptions options;
+  options.dialect = PainterDialect::PlainAnsi;
+  options.trueColour = false;
+  options.brightByBold = true;
+  options.backColourErase = true;
+  options.hideCursor.clear();
+  options.showCursor.clear();
+  options.glyphs = Cp437Glyphs();
+  return options;
+}
+
+TerminalPainter::TerminalPainter(PainterOptions options) : options_(std::move(options)) {
+  if (!options_.glyphs) options_.glyphs = Utf8Glyphs();
+}
 
 void TerminalPainter::Invalidate() { valid_ = false; }
 
@@ -84,6 +133,10 @@ void TerminalPainter::AppendPen(const TermCell& cell, std::string& out) {
   Pen want{blank && penKnown_ ? pen_.foreground : cell.foreground, cell.background,
            blank && penKnown_ ? pen_.blink : cell.blink};
   std::vector<std::string> parts;
+  // Plain ANSI has no "bold off" or "blink off": start again from a reset.
+  const bool plain = options_.dialect == PainterDialect::PlainAnsi;
+  const bool boldOff = options_.brightByBold && (pen_.foreground & 8) && !(want.foreground & 8);
+  if (plain && penKnown_ && (boldOff || (pen_.blink && !want.blink))) penKnown_ = false;
   if (!penKnown_) {
     parts.push_back("0");
     if (options_.brightByBold && (want.foreground & 8)) parts.push_back("1");
@@ -158,17 +211,19 @@ void TerminalPainter::Paint(const CellGrid& frame, std::string& out) {
     cursorVisible_ = 0;
   }
   if (!valid_ || frame.columns != shown_.columns || frame.rows != shown_.rows) Clear(frame.columns, frame.rows, out);
+  const bool lastCellScrolls = options_.dialect == PainterDialect::PlainAnsi;
   for (int row = 0; row < frame.rows; ++row) {
     for (int column = 0; column < frame.columns; ++column) {
       const TermCell& want = frame.At(column, row);
       TermCell& shown = shown_.At(column, row);
       if (LookAlike(want, shown)) continue;
+      if (lastCellScrolls && column + 1 == frame.columns && row + 1 == frame.rows) continue;
       AppendMove(column, row, out);
       AppendPen(want, out);
       if (Blank(want.ch)) {
         out.push_back(' ');
       } else {
-        AppendUtf8(out, Cp437GraphicForm(want.ch));
+        out += (*options_.glyphs)[want.ch];
       }
       shown = want;
       // After the last column the terminal waits to wrap: where the cursor

@@ -3,7 +3,9 @@
 // only the cells that differ from what the terminal already shows, with the
 // cheapest cursor moves and colour changes. Plain logic: it only appends to
 // a string; the terminal host writes that string out.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,41 @@ namespace tyx {
 // palette colour number (0-15: 1 blue, 4 red).
 std::uint8_t AnsiColour(std::uint8_t paletteColour);
 
+// How the terminal is spoken to.
+enum class PainterDialect {
+  // Today's terminals: UTF-8 or the locale's characters, 24-bit or bright
+  // colours (90-97), the cursor hidden and shown as terminfo says.
+  Terminfo,
+  // Bulletin-board terminals: code page 437 bytes and only the sequences
+  // they all know (cursor position and moves, erase, SGR 0, 1, 5, 30-37 and
+  // 40-47): bright foregrounds are bold, a colour or blink turned off is a
+  // reset, no private modes. The bottom-right cell is never written, since
+  // writing it scrolls such a terminal.
+  PlainAnsi,
+};
+
+// The bytes that show each code page 437 code on the terminal.
+using GlyphBytes = std::array<std::string, 256>;
+
+// Each code's graphic form in UTF-8 (code 0 a blank).
+std::shared_ptr<const GlyphBytes> Utf8Glyphs();
+// Each code as its own byte, for a code page 437 terminal; the codes that
+// such terminals take as controls (0-31, 127) are sent as a printable
+// look-alike, so what the program shows can never steer the terminal.
+std::shared_ptr<const GlyphBytes> Cp437Glyphs();
+
 struct PainterOptions {
+  PainterDialect dialect = PainterDialect::Terminfo;
   bool trueColour = false;       // exact palette colours as 24-bit values
   bool brightByBold = false;     // a terminal with 8 colours shows bright ones bold
   bool backColourErase = true;   // clearing paints the current background
   std::string hideCursor = "\x1B[?25l";
   std::string showCursor = "\x1B[?25h";
+  std::shared_ptr<const GlyphBytes> glyphs = Utf8Glyphs();
 };
+
+// The options of the plain ANSI dialect.
+PainterOptions PlainAnsiOptions();
 
 class TerminalPainter {
  public:
