@@ -6,6 +6,7 @@
 #include "app/program_session.h"
 #include "cli/host_choice.h"
 #include "cli/options.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/program_exit.h"
 
@@ -25,5 +26,8 @@ int main(int argc, char** argv) {
   }
 
   PosixFileSystem files;
-  return RunProgramSession(*host, files);
+  const int code = RunProgramSession(*host, files);
+  // A headless run also fails when its pictures could not all be written.
+  if (const auto* headless = dynamic_cast<const HeadlessHost*>(host.get())) return headless->ExitCode(code);
+  return code;
 }
