@@ -233,7 +233,7 @@ TEST_F(ReportFiles, ARunKilledWhileWritingLeavesNoAnswersBehind) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"apply.nfo: " + ReportBytes()});
 }
 
-TEST_F(ReportFiles, ALiveRunsNewFileIsNotTakenForADeadOnes) {
+TEST_F(ReportFiles, OnlyTheHiddenFilesOfDeadRunsAreRemoved) {
   PosixFileSystem live(PosixFileSystem::Temporaries::Named);
   FileHandle handle = -1;
   ASSERT_EQ(live.CreateReplacement("apply.nfo", handle), 0);
@@ -241,12 +241,30 @@ TEST_F(ReportFiles, ALiveRunsNewFileIsNotTakenForADeadOnes) {
   ASSERT_EQ(during.size(), 1u);
   EXPECT_EQ(during[0].rfind(".apply.nfo.", 0), 0u) << during[0];
 
+  WriteFile(".apply.nfo.De4dRun1", "a dead run's answers", 0600);
+  // Names that only look like ours, and what no run of ours makes.
+  WriteFile(".apply.nfo.short", "kept", 0644);
+  WriteFile(".apply.nfo.NineChars", "kept", 0644);
+  WriteFile(".other.nfo.AbCdEfGh", "kept", 0644);
+  fs::create_directory(".apply.nfo.AFolder1");
+  fs::create_symlink("apply.nfo", ".apply.nfo.ALink123");
+  const std::vector<std::string> kept = {
+      ".apply.nfo.AFolder1", ".apply.nfo.ALink123 -> apply.nfo", ".apply.nfo.NineChars: kept",
+      ".apply.nfo.short: kept", ".other.nfo.AbCdEfGh: kept"};
+
   PosixFileSystem other;
   ASSERT_EQ(SaveReport(other, Record()), std::nullopt);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{during[0], "apply.nfo: " + ReportBytes()}));
+  std::vector<std::string> expected = kept;
+  expected.push_back(during[0]);
+  expected.push_back("apply.nfo: " + ReportBytes());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(), expected);
 
   EXPECT_EQ(live.Close(handle), 0);  // dropped, never put in place
-  EXPECT_EQ(Listing(), std::vector<std::string>{"apply.nfo: " + ReportBytes()});
+  expected = kept;
+  expected.push_back("apply.nfo: " + ReportBytes());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(), expected);
 }
 
 TEST_F(ReportFiles, ANamedNewFileIsReplacedAndGoneLikeAnUnnamedOne) {
