@@ -1,10 +1,10 @@
 #include "cli/host_choice.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script_file.h"
+#include "hosts/headless/snapshot.h"
 #if TYX_HAVE_WINDOW_HOST
 #include "hosts/window/window_host.h"
 #endif
@@ -18,28 +18,25 @@ namespace {
 
 std::unique_ptr<Host> StartHeadless(const Options& options) {
   HeadlessOptions headless;
-  std::string script;
-  if (options.keys) {
-    script = *options.keys;
-  } else {
-    std::ifstream file(*options.keysFile, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) throw HostUnavailable("cannot read the key script file " + *options.keysFile);
-    script = text.str();
-  }
   try {
-    headless.script = ParseKeyScript(script);
+    headless.script = ParseKeyScript(options.keys ? *options.keys : ReadKeyScriptFile(*options.keysFile));
   } catch (const KeyScriptError& error) {
     throw HostUnavailable(error.what());
   }
   if (options.snapshots) {
-    std::error_code error;
-    std::filesystem::create_directories(*options.snapshots, error);
-    if (!std::filesystem::is_directory(*options.snapshots)) {
-      throw HostUnavailable("cannot make the snapshot folder " + *options.snapshots);
+    try {
+      PrepareSnapshotFolder(*options.snapshots);
+    } catch (const SnapshotError& error) {
+      throw HostUnavailable(error.what());
     }
     headless.snapshotDirectory = *options.snapshots;
+  } else {
+    const auto snap = std::find_if(headless.script.begin(), headless.script.end(),
+                                   [](const ScriptToken& token) { return token.kind == ScriptToken::Kind::Snap; });
+    if (snap != headless.script.end()) {
+      throw HostUnavailable("the key script takes a snapshot ({Snap:" + snap->snapName +
+                            "}) but there is no folder for it: add --snapshots=DIR");
+    }
   }
   headless.realTime = options.realTime;
   return std::make_unique<HeadlessHost>(std::move(headless));

@@ -1,4 +1,7 @@
 // tyx-apply: the application program of TyX.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,14 +9,31 @@
 #include "app/program_session.h"
 #include "cli/host_choice.h"
 #include "cli/options.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/program_exit.h"
+
+namespace {
+
+// Writes text to standard output and makes sure it got there: 0 or errno.
+int WriteStandardOutput(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    return errno ? errno : EIO;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tyx;
   const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  std::cout << parsed.output;
   std::cerr << parsed.errors;
+  if (const int error = WriteStandardOutput(parsed.output)) {
+    // As the standard tools do: help nobody got is no success.
+    std::cerr << "tyx-apply: cannot write to standard output: " << std::strerror(error) << '\n';
+    return kExitOutputFailed;
+  }
   if (parsed.exitCode) return *parsed.exitCode;
 
   std::unique_ptr<Host> host;
@@ -25,5 +45,8 @@ int main(int argc, char** argv) {
   }
 
   PosixFileSystem files;
-  return RunProgramSession(*host, files);
+  const int code = RunProgramSession(*host, files);
+  // A headless run also fails when its pictures could not all be written.
+  if (const auto* headless = dynamic_cast<const HeadlessHost*>(host.get())) return headless->ExitCode(code);
+  return code;
 }

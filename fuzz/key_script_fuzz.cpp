@@ -1,11 +1,13 @@
 // The key-script parser takes any bytes: it returns tokens or throws
-// KeyScriptError, and every token it returns is well formed.
+// KeyScriptError, every token it returns is well formed, and every message
+// it gives is safe to print: no control byte of the script gets through.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "hosts/headless/key_script.h"
+#include "platform/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
@@ -17,7 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (token.key.scanCode && token.key.code != 0) std::abort();
     }
-  } catch (const tyx::KeyScriptError&) {
+  } catch (const tyx::KeyScriptError& error) {
+    const std::string_view message(error.what());
+    for (std::size_t pos = 0; pos < message.size();) {
+      char32_t cp = 0;
+      if (!tyx::DecodeUtf8(message, pos, cp)) std::abort();  // not text
+      if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) std::abort();  // would act on the user's terminal
+    }
   }
   return 0;
 }

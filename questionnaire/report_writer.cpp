@@ -140,20 +140,19 @@ std::optional<ReportFailure> SaveReport(FileSystem& files, const ApplicationReco
   const std::string name = kReportFileName;
   const auto failAt = [](int error, std::uint16_t offset) { return ReportFailure{error, kReportSegment, offset}; };
 
-  // A read-only report or a directory of that name refuses the new report,
-  // as opening it for writing would. Checked here because a rename would
-  // replace a read-only file all the same.
+  // What opening the report for writing would refuse is refused here, before
+  // anything is written, since a replacement would get past it: a read-only
+  // report, a folder or device of that name, a read-only folder, and a link
+  // that cannot be followed.
   EntryState old;
   if (const int error = files.Inspect(name, old)) return failAt(RuntimeErrorFor(error), kAtCheck);
-  if (old.exists && (old.isDirectory || !old.writable)) return failAt(kErrorAccessDenied, kAtCheck);
+  const bool refused = old.unusableLink || !old.folderWritable || (old.exists && (!old.isPlainFile || !old.writable));
+  if (refused) return failAt(kErrorAccessDenied, kAtCheck);
 
-  std::string temporary;
   FileHandle handle = -1;
-  if (const int error = files.CreateTemporary(name, temporary, handle)) return failAt(RuntimeErrorFor(error), kAtOpen);
-  bool open = true;
+  if (const int error = files.CreateReplacement(name, handle)) return failAt(RuntimeErrorFor(error), kAtOpen);
   const auto abandon = [&](int error, std::uint16_t offset) {
-    if (open) files.Close(handle);
-    files.Remove(temporary);
+    files.Close(handle);  // drops the new file
     return failAt(error, offset);
   };
 
@@ -164,9 +163,8 @@ std::optional<ReportFailure> SaveReport(FileSystem& files, const ApplicationReco
   }
   if (const int error = file.Flush()) return abandon(error, kAtFlush);
   if (const int error = files.Sync(handle)) return abandon(RuntimeErrorFor(error), kAtSync);
-  open = false;
-  if (const int error = files.Close(handle)) return abandon(RuntimeErrorFor(error), kAtClose);
-  if (const int error = files.Rename(temporary, name)) return abandon(RuntimeErrorFor(error), kAtRename);
+  if (const int error = files.Replace(handle)) return abandon(RuntimeErrorFor(error), kAtRename);
+  if (const int error = files.Close(handle)) return failAt(RuntimeErrorFor(error), kAtClose);
   return std::nullopt;
 }
 

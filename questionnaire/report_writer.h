@@ -1,7 +1,8 @@
 #pragma once
 // The report "apply.nfo": 22 lines of code page 437 text, CR LF after each.
-// It is replaced as a whole: written to a new file beside it, synced and
-// renamed over it, so a failure leaves the previous report as it was.
+// It is replaced as a whole: written to a new file out of sight, synced and
+// put in place of the old one in one step, so a failure or a crash before
+// that leaves the previous report as it was.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,13 +32,13 @@ inline constexpr int kErrorGeneralFailure = 162;
 
 // Where a failure happened, printed as SSSS:OOOO (see docs/report-errors.md).
 inline constexpr std::uint16_t kReportSegment = 0x0001;
-inline constexpr std::uint16_t kAtCheck = 0x0010;       // the look at the old report
+inline constexpr std::uint16_t kAtCheck = 0x0010;       // the look at the old report and its folder
 inline constexpr std::uint16_t kAtOpen = 0x0020;        // creating the new file
 inline constexpr std::uint16_t kAtLine = 0x0100;        // + line 1 to 22 in decimal digits: 0101 .. 0122
 inline constexpr std::uint16_t kAtFlush = 0x0200;       // the rest of the buffer, at the close
 inline constexpr std::uint16_t kAtSync = 0x0210;
-inline constexpr std::uint16_t kAtClose = 0x0220;
-inline constexpr std::uint16_t kAtRename = 0x0230;
+inline constexpr std::uint16_t kAtClose = 0x0220;   // the last step, after the rename
+inline constexpr std::uint16_t kAtRename = 0x0230;  // putting the new file in place
 
 // Line k's location: 0x0100 plus k written in decimal digits, so line 17
 // reads 0117.
@@ -62,7 +63,9 @@ int RuntimeErrorFor(int errnoValue);
 std::string RuntimeErrorLine(const ReportFailure& failure);
 
 // Replaces the report, through a 128-byte buffer. On failure the new file is
-// removed, the old report is untouched, and the failure is returned.
+// dropped, the old report is untouched (unless only the last step, the
+// close, failed: then the new report is already in place), and the failure
+// is returned.
 std::optional<ReportFailure> SaveReport(FileSystem& files, const ApplicationRecord& record);
 
 // SaveReport, and on failure the runtime error line - on the console when

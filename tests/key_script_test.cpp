@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "hosts/headless/escaped_text.h"
 #include "hosts/headless/key_script.h"
+#include "hosts/headless/key_script_file.h"
 
 namespace tyx {
 namespace {
@@ -64,7 +70,8 @@ TEST(KeyScript, BadScriptsSayWhatIsWrong) {
       {"{Enter:1}", "unknown key name"},
       {"€", "no code page 437 code"},
       {"\t", "no code page 437 code"},
-      {"\xFF", "not valid UTF-8"},
+      {"ab\xFF", "character 3 (\"\\xff\"): byte 3 (\\xff) is not valid UTF-8"},
+      {"\xE2\x82{Enter}", "character 1 (\"\\xe2\\x82{Enter}\"): byte 1 (\\xe2) is not valid UTF-8"},
   };
   for (const Case& c : cases) {
     try {
@@ -74,6 +81,66 @@ TEST(KeyScript, BadScriptsSayWhatIsWrong) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.script << ": " << error.what();
     }
   }
+}
+
+std::string ErrorOf(std::string_view script) {
+  try {
+    ParseKeyScript(script);
+  } catch (const KeyScriptError& error) {
+    return error.what();
+  }
+  return "accepted";
+}
+
+TEST(KeyScript, MessagesQuoteTheScriptWithEveryUnprintableByteEscaped) {
+  // What would clear the terminal and turn it red, and a NUL that would cut
+  // the message short.
+  EXPECT_EQ(ErrorOf("a\xff\x1b[2J\x1b[31mRED"),
+            "key script, character 2 (\"\\xff\\x1b[2J\\x1b[31mRE\"): byte 2 (\\xff) is not valid UTF-8");
+  EXPECT_EQ(ErrorOf(std::string("a\0b", 3)), "key script, character 2 (\"\\x00b\"): has no code page 437 code");
+  EXPECT_EQ(ErrorOf("x{No\x1b[2J\x07}"), "key script, character 2 (\"{No\\x1b[2J\\x07}\"): unknown key name");
+  EXPECT_EQ(ErrorOf("\xC2\x9B" "1m"), "key script, character 1 (\"\\xc2\\x9b1m\"): has no code page 437 code");
+}
+
+TEST(EscapedText, KeepsPrintableTextAndEscapesEverythingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text: a{Enter}", "plain text: a{Enter}"},
+      {"caf\xC3\xA9 \xE2\x98\xBA", "caf\xC3\xA9 \xE2\x98\xBA"},    // printable UTF-8 stays
+      {"\x1B[2J\x07\x7F", "\\x1b[2J\\x07\\x7f"},                     // C0 and DEL
+      {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},                            // C1, in UTF-8
+      {std::string("a\0b", 3), "a\\x00b"},                             // NUL
+      {"\xFF\xC3", "\\xff\\xc3"},                                      // not UTF-8, or cut short
+      {"C:\\dir \"x\"", "C:\\\\dir \\\"x\\\""},                    // the escape characters themselves
+      {"line\nbreak\ttab", "line\\x0abreak\\x09tab"},
+  };
+  for (const auto& [bytes, shown] : cases) EXPECT_EQ(EscapedText(bytes), shown) << shown;
+}
+
+TEST(KeyScript, ScriptsAreBoundedAndFilesReadNoFurther) {
+  // Line breaks make no tokens, so the longest script is cheap to build.
+  EXPECT_TRUE(ParseKeyScript(std::string(kKeyScriptMaxBytes, '\n')).empty());
+  EXPECT_NE(ErrorOf(std::string(kKeyScriptMaxBytes + 1, '\n')).find("longer than 1048576 bytes (1 MiB)"),
+            std::string::npos);
+
+  const auto path = std::filesystem::temp_directory_path() / ("tyx-test-keys-" + std::to_string(::getpid()));
+  std::ofstream(path, std::ios::binary) << std::string(kKeyScriptMaxBytes - 2, '\n') << "q\n";
+  EXPECT_EQ(ReadKeyScriptFile(path.string()).size(), kKeyScriptMaxBytes);
+  std::ofstream(path, std::ios::app) << "q";
+  const std::pair<std::string, std::string> refused[] = {
+      {path.string(), "it is longer than 1048576 bytes"},
+      {"/dev/zero", "it is longer than 1048576 bytes"},  // endless
+      {"/nonexistent/\x1b[2J", "\"/nonexistent/\\x1b[2J\": No such file or directory"},
+      {"/", "\"/\": Is a directory"},
+  };
+  for (const auto& [file, message] : refused) {
+    try {
+      ReadKeyScriptFile(file);
+      ADD_FAILURE() << "read " << file;
+    } catch (const KeyScriptError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

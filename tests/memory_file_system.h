@@ -12,12 +12,13 @@ namespace tyx::testing {
 
 class MemoryFileSystem : public FileSystem {
  public:
-  enum class Call { Inspect, CreateTemporary, Write, Sync, Close, Rename, Remove };
+  enum class Call { Inspect, CreateReplacement, Write, Sync, Replace, Close };
 
   struct Entry {
     std::string bytes;
     bool isDirectory = false;
     bool writable = true;
+    bool unusableLink = false;  // a link to nothing, or someone else's
   };
 
   // For Call::Write: the write stores half of the bytes and reports no error.
@@ -30,18 +31,25 @@ class MemoryFileSystem : public FileSystem {
   int Inspect(const std::string& name, EntryState& state) override {
     state = {};
     if (const int error = Fault(Call::Inspect)) return error;
+    state.folderWritable = folderWritable;
     const auto found = entries.find(name);
     if (found == entries.end()) return 0;
-    state = {true, found->second.isDirectory, found->second.writable};
+    const Entry& entry = found->second;
+    if (entry.unusableLink) {
+      state.unusableLink = true;
+      return 0;
+    }
+    state.exists = true;
+    state.isPlainFile = !entry.isDirectory;
+    state.writable = entry.writable;
     return 0;
   }
 
-  int CreateTemporary(const std::string& name, std::string& temporaryName, FileHandle& handle) override {
-    if (const int error = Fault(Call::CreateTemporary)) return error;
-    temporaryName = "." + name + ".tmp" + std::to_string(++created_);
-    entries[temporaryName] = {};
-    handle = 100 + created_;
-    open_[handle] = temporaryName;
+  // The new file lives beside the entries, out of sight, until Replace.
+  int CreateReplacement(const std::string& name, FileHandle& handle) override {
+    if (const int error = Fault(Call::CreateReplacement)) return error;
+    handle = 100 + ++created_;
+    open_[handle] = {name, {}};
     return 0;
   }
 
@@ -52,7 +60,7 @@ class MemoryFileSystem : public FileSystem {
     const auto file = open_.find(handle);
     if (file == open_.end()) return EBADF;
     written = faulted_ ? bytes.size() / 2 : bytes.size();
-    entries[file->second].bytes.append(bytes.substr(0, written));
+    file->second.bytes.append(bytes.substr(0, written));
     writes.push_back(std::string(bytes));
     return 0;
   }
@@ -60,6 +68,16 @@ class MemoryFileSystem : public FileSystem {
   int Sync(FileHandle handle) override {
     if (const int error = Fault(Call::Sync)) return error;
     return open_.count(handle) ? 0 : EBADF;
+  }
+
+  int Replace(FileHandle handle) override {
+    if (const int error = Fault(Call::Replace)) return error;
+    const auto file = open_.find(handle);
+    if (file == open_.end()) return EBADF;
+    Entry& entry = entries[file->second.name];
+    if (entry.isDirectory) return EISDIR;
+    entry = {file->second.bytes};
+    return 0;
   }
 
   // Like a POSIX close, a failed close still releases the handle.
@@ -70,23 +88,10 @@ class MemoryFileSystem : public FileSystem {
     return wasOpen ? 0 : EBADF;
   }
 
-  int Rename(const std::string& from, const std::string& to) override {
-    if (const int error = Fault(Call::Rename)) return error;
-    if (!entries.count(from)) return ENOENT;
-    if (entries.count(to) && entries[to].isDirectory) return EISDIR;
-    entries[to] = entries[from];
-    entries.erase(from);
-    return 0;
-  }
-
-  int Remove(const std::string& name) override {
-    if (const int error = Fault(Call::Remove)) return error;
-    return entries.erase(name) ? 0 : ENOENT;
-  }
-
   void WriteStandardOutput(std::string_view text) override { standardOutput.append(text); }
 
   std::map<std::string, Entry> entries;
+  bool folderWritable = true;
   std::vector<std::string> writes;  // every block written, in order
   std::string standardOutput;
   std::size_t OpenHandles() const { return open_.size(); }
@@ -96,6 +101,10 @@ class MemoryFileSystem : public FileSystem {
     Call call;
     int nth;
     int error;
+  };
+  struct OpenFile {
+    std::string name;
+    std::string bytes;
   };
 
   // The planned error of this call; sets faulted_ when one is due.
@@ -113,7 +122,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::vector<Planned> faults_;
   std::map<Call, int> counts_;
-  std::map<FileHandle, std::string> open_;
+  std::map<FileHandle, OpenFile> open_;
   int created_ = 0;
   bool faulted_ = false;
 };

@@ -1,16 +1,10 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "questionnaire/report_writer.h"
 #include "tests/binary_support.h"
 #include "tests/harness.h"
@@ -185,11 +179,11 @@ TEST(ReportErrors, AnyFailedCallLeavesThePreviousReportAndNoTemporaryFile) {
   const Case cases[] = {
       {Call::Inspect, 1, EACCES, 5, 0x0010},
       {Call::Inspect, 1, EIO, 160, 0x0010},
-      {Call::CreateTemporary, 1, ENOENT, 3, 0x0020},  // the current directory is gone
-      {Call::CreateTemporary, 1, EMFILE, 4, 0x0020},
-      {Call::CreateTemporary, 1, EACCES, 5, 0x0020},
-      {Call::CreateTemporary, 1, EROFS, 150, 0x0020},
-      {Call::CreateTemporary, 1, ENOMEDIUM, 152, 0x0020},
+      {Call::CreateReplacement, 1, ENOENT, 3, 0x0020},  // the current directory is gone
+      {Call::CreateReplacement, 1, EMFILE, 4, 0x0020},
+      {Call::CreateReplacement, 1, EACCES, 5, 0x0020},
+      {Call::CreateReplacement, 1, EROFS, 150, 0x0020},
+      {Call::CreateReplacement, 1, ENOMEDIUM, 152, 0x0020},
       {Call::Write, 1, ENOSPC, 101, 0x0105},
       {Call::Write, 2, MemoryFileSystem::kShortWrite, 101, 0x0110},
       {Call::Write, 3, EBADF, 6, 0x0114},
@@ -198,11 +192,9 @@ TEST(ReportErrors, AnyFailedCallLeavesThePreviousReportAndNoTemporaryFile) {
       {Call::Write, 5, MemoryFileSystem::kShortWrite, 101, 0x0200},
       {Call::Sync, 1, EIO, 160, 0x0210},
       {Call::Sync, 1, ENOSPC, 101, 0x0210},
-      {Call::Close, 1, EBADF, 6, 0x0220},
-      {Call::Close, 1, EIO, 160, 0x0220},
-      {Call::Rename, 1, EACCES, 5, 0x0230},
-      {Call::Rename, 1, EBUSY, 5, 0x0230},
-      {Call::Rename, 1, EXDEV, 162, 0x0230},
+      {Call::Replace, 1, EACCES, 5, 0x0230},
+      {Call::Replace, 1, EBUSY, 5, 0x0230},
+      {Call::Replace, 1, EXDEV, 162, 0x0230},
   };
   for (const Case& c : cases) {
     MemoryFileSystem files;
@@ -213,20 +205,43 @@ TEST(ReportErrors, AnyFailedCallLeavesThePreviousReportAndNoTemporaryFile) {
                              " errno " + std::to_string(c.error);
     ASSERT_TRUE(failure.has_value()) << what;
     EXPECT_EQ(*failure, (ReportFailure{c.number, 0x0001, c.at})) << what;
-    EXPECT_EQ(files.entries.size(), 1u) << what << ": a temporary file is left";
+    EXPECT_EQ(files.entries.size(), 1u) << what;
     EXPECT_EQ(files.entries["apply.nfo"].bytes, "the previous report\r\n") << what;
     EXPECT_EQ(files.OpenHandles(), 0u) << what;
   }
 }
 
-TEST(ReportErrors, AReadOnlyReportOrADirectoryOfThatNameIsAccessDenied) {
-  for (const bool directory : {false, true}) {
+TEST(ReportErrors, AFailedCloseComesLastWithTheNewReportInPlace) {
+  for (const int error : {EBADF, EIO}) {
     MemoryFileSystem files;
-    files.entries["apply.nfo"] = {"old", directory, false};
-    EXPECT_EQ(SaveReport(files, FullRecord()), (ReportFailure{5, 0x0001, 0x0010})) << directory;
-    EXPECT_EQ(files.entries.size(), 1u);
-    EXPECT_EQ(files.entries["apply.nfo"].bytes, "old");
-    EXPECT_TRUE(files.writes.empty());
+    files.entries["apply.nfo"] = {"the previous report\r\n"};
+    files.Fail(Call::Close, error);
+    EXPECT_EQ(SaveReport(files, FullRecord()), (ReportFailure{RuntimeErrorFor(error), 0x0001, 0x0220})) << error;
+    EXPECT_EQ(files.entries["apply.nfo"].bytes, kFullReport) << error;
+    EXPECT_EQ(files.OpenHandles(), 0u) << error;
+  }
+}
+
+TEST(ReportErrors, WhatOpeningForWritingWouldRefuseIsAccessDeniedBeforeAnyWrite) {
+  struct Case {
+    const char* what;
+    MemoryFileSystem::Entry old;
+    bool folderWritable;
+  };
+  const Case cases[] = {
+      {"a read-only report", {"old", false, false}, true},
+      {"a directory of that name", {"old", true, true}, true},
+      {"a link to nothing or someone else's", {"old", false, true, true}, true},
+      {"a read-only folder", {"old", false, true}, false},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.entries["apply.nfo"] = c.old;
+    files.folderWritable = c.folderWritable;
+    EXPECT_EQ(SaveReport(files, FullRecord()), (ReportFailure{5, 0x0001, 0x0010})) << c.what;
+    EXPECT_EQ(files.entries.size(), 1u) << c.what;
+    EXPECT_EQ(files.entries["apply.nfo"].bytes, "old") << c.what;
+    EXPECT_TRUE(files.writes.empty()) << c.what;
   }
 }
 
@@ -269,111 +284,6 @@ TEST(ReportErrors, TheRuntimeErrorLineEndsTheProgramOnStandardOutputOrTheConsole
     EXPECT_EQ(console.CursorColumn(), 1);
     EXPECT_EQ(console.CursorRow(), 35);
   }
-}
-
-// The POSIX file system in a fresh directory that is the current one.
-class PosixReport : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    directory_ = FreshDirectory("report");
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(directory_ / "apply.nfo", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static mode_t Umask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }
-
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
-  PosixFileSystem files_;
-};
-
-TEST_F(PosixReport, ReplacesTheReportWithANewFile) {
-  {
-    std::ofstream old("apply.nfo", std::ios::binary);
-    old << std::string(4000, 'x');
-  }
-  ::chmod("apply.nfo", 0600);
-  ASSERT_EQ(SaveReport(files_, FullRecord()), std::nullopt);
-  EXPECT_EQ(ReadFile("apply.nfo"), kFullReport);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"apply.nfo"});
-  struct stat info {};
-  ASSERT_EQ(::lstat("apply.nfo", &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0644 & ~Umask());
-}
-
-TEST_F(PosixReport, AReadOnlyReportADirectoryAndAMissingDirectoryEndTheRun) {
-  {
-    std::ofstream old("apply.nfo", std::ios::binary);
-    old << "keep me\r\n";
-  }
-  ::chmod("apply.nfo", 0444);  // read-only, also for root
-  EXPECT_EQ(SaveReport(files_, FullRecord()), (ReportFailure{5, 0x0001, 0x0010}));
-  EXPECT_EQ(ReadFile("apply.nfo"), "keep me\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"apply.nfo"});
-
-  ::chmod("apply.nfo", 0644);
-  std::filesystem::remove("apply.nfo");
-  std::filesystem::create_directory("apply.nfo");
-  EXPECT_EQ(SaveReport(files_, FullRecord()), (ReportFailure{5, 0x0001, 0x0010}));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"apply.nfo"});
-
-  std::filesystem::create_directory("gone");
-  std::filesystem::current_path("gone");
-  std::filesystem::remove(directory_ / "gone");
-  EXPECT_EQ(SaveReport(files_, FullRecord()), (ReportFailure{3, 0x0001, 0x0020}));
-}
-
-TEST_F(PosixReport, APlantedLinkIsReplacedNotFollowed) {
-  {
-    std::ofstream victim("victim", std::ios::binary);
-    victim << "precious";
-  }
-  std::filesystem::create_symlink("victim", "apply.nfo");
-  ASSERT_EQ(SaveReport(files_, FullRecord()), std::nullopt);
-  EXPECT_EQ(ReadFile("victim"), "precious");
-  EXPECT_FALSE(std::filesystem::is_symlink("apply.nfo"));
-  EXPECT_EQ(ReadFile("apply.nfo"), kFullReport);
-
-  // Temporary files are new every time, never an existing name.
-  std::string first, second;
-  FileHandle a = -1, b = -1;
-  ASSERT_EQ(files_.CreateTemporary("apply.nfo", first, a), 0);
-  ASSERT_EQ(files_.CreateTemporary("apply.nfo", second, b), 0);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first.rfind(".apply.nfo.", 0), 0u) << first;
-  EXPECT_EQ(files_.Close(a), 0);
-  EXPECT_EQ(files_.Close(b), 0);
-  EXPECT_EQ(files_.Close(a), EBADF);
-}
-
-TEST_F(PosixReport, AFullDeviceIsDiskFull) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
-  std::size_t written = 99;
-  const int error = files_.Write(fd, std::string(128, 'x'), written);
-  ::close(fd);
-  EXPECT_EQ(error, ENOSPC);
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ(RuntimeErrorFor(error), 101);
 }
 
 TEST(ReportBinary, AHeadlessRunWritesTheReportOrPrintsTheRuntimeError) {

@@ -30,7 +30,7 @@ bool HeadlessHost::Happen(Machine& machine, std::uint64_t at) {
     case ScriptToken::Kind::Snap: {
       const std::uint64_t clock = machine.clockMs;
       machine.clockMs = std::max(clock, at);
-      Snap(machine, token.snapName);
+      SnapOrEnd(machine, token.snapName);
       machine.clockMs = clock;
       return false;
     }
@@ -52,8 +52,8 @@ void HeadlessHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
 void HeadlessHost::WaitForKey(Machine& machine) {
   for (;;) {
     if (next_ >= options_.script.size()) {
-      Snap(machine, "end");
       std::cerr << "tyx-apply: the key script ended while the program waited for a key\n";
+      SnapOrEnd(machine, "end");
       throw ProgramExit{kExitScriptEnded, {}};
     }
     // A patient token happens now; a timed one when its time comes.
@@ -67,12 +67,14 @@ void HeadlessHost::WaitForKey(Machine& machine) {
 }
 
 void HeadlessHost::Finish(Machine& machine, int /*exitCode*/, const std::string& lastLine) {
+  if (!lastLine.empty()) std::cerr << lastLine << '\n';
+  if (snapshotFailed_) return;
   try {
     Snap(machine, "exit");
-  } catch (const std::exception& error) {
+  } catch (const SnapshotError& error) {
+    snapshotFailed_ = true;
     std::cerr << "tyx-apply: " << error.what() << '\n';
   }
-  if (!lastLine.empty()) std::cerr << lastLine << '\n';
 }
 
 void HeadlessHost::SleepUntil(std::uint64_t programMs) const {
@@ -87,6 +89,16 @@ std::uint64_t HeadlessHost::RealElapsedMs() const {
 
 void HeadlessHost::Snap(const Machine& machine, const std::string& name) {
   if (options_.snapshotDirectory) WriteSnapshot(*options_.snapshotDirectory, name, machine);
+}
+
+void HeadlessHost::SnapOrEnd(const Machine& machine, const std::string& name) {
+  if (snapshotFailed_) return;
+  try {
+    Snap(machine, name);
+  } catch (const SnapshotError& error) {
+    snapshotFailed_ = true;
+    throw ProgramExit{kExitSnapshotFailed, std::string("tyx-apply: ") + error.what()};
+  }
 }
 
 }  // namespace tyx

@@ -14,6 +14,9 @@
 
 namespace tyx {
 
+// The run's pictures are incomplete: a snapshot could not be written.
+inline constexpr int kExitSnapshotFailed = 74;
+
 struct HeadlessOptions {
   std::vector<ScriptToken> script;
   std::optional<std::filesystem::path> snapshotDirectory;
@@ -30,6 +33,11 @@ class HeadlessHost : public Host {
 
   std::size_t TokensLeft() const { return options_.script.size() - next_; }
 
+  // The process's exit code for a run whose program ended with programCode:
+  // kExitSnapshotFailed when a snapshot could not be written, the exit
+  // snapshot included (which comes too late to end the program).
+  int ExitCode(int programCode) const { return snapshotFailed_ ? kExitSnapshotFailed : programCode; }
+
  private:
   // When the next token is due on the program's clock, or nothing if it is
   // patient or the script is used up.
@@ -38,10 +46,14 @@ class HeadlessHost : public Host {
   bool Happen(Machine& machine, std::uint64_t at);
   void SleepUntil(std::uint64_t programMs) const;
   std::uint64_t RealElapsedMs() const;
+  // Writes a snapshot; throws SnapshotError.
   void Snap(const Machine& machine, const std::string& name);
+  // Writes a snapshot while the program runs; a failure ends it.
+  void SnapOrEnd(const Machine& machine, const std::string& name);
 
   HeadlessOptions options_;
   std::size_t next_ = 0;
+  bool snapshotFailed_ = false;  // then no more are tried
   std::uint64_t lastTokenAt_ = 0;
   std::chrono::steady_clock::time_point epoch_;
 };

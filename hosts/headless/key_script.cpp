@@ -1,9 +1,11 @@
 #include "hosts/headless/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <utility>
 
+#include "hosts/headless/escaped_text.h"
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 
@@ -44,7 +46,11 @@ class Parser {
       const std::size_t start = pos_;
       tokenIndex_ = ++charIndex_;
       char32_t cp = 0;
-      if (!DecodeUtf8(script_, pos_, cp)) Fail("is not valid UTF-8", start);
+      if (!DecodeUtf8(script_, pos_, cp)) {
+        Fail("byte " + std::to_string(start + 1) + " (" + EscapedText(script_.substr(start, 1)) +
+                 ") is not valid UTF-8",
+             start);
+      }
       if (cp == U'\n' || cp == U'\r') continue;
       if (cp == U'{') {
         if (pos_ < script_.size() && script_[pos_] == '{') {
@@ -78,11 +84,17 @@ class Parser {
     tokens_.push_back(std::move(token));
   }
 
+  // The message quotes up to 12 characters of the script from bytePos,
+  // escaped, since they may hold anything.
   [[noreturn]] void Fail(const std::string& what, std::size_t bytePos) const {
-    const std::size_t end = std::min(script_.size(), bytePos + 12);
+    const std::size_t from = std::min(bytePos, script_.size());
+    std::size_t end = from;
+    for (int characters = 0; characters < 12 && end < script_.size(); ++characters) {
+      char32_t ignored = 0;
+      DecodeUtf8(script_, end, ignored);
+    }
     throw KeyScriptError("key script, character " + std::to_string(tokenIndex_) + " (\"" +
-                         std::string(script_.substr(std::min(bytePos, script_.size()), end - std::min(bytePos, script_.size()))) +
-                         "\"): " + what);
+                         EscapedText(script_.substr(from, end - from)) + "\"): " + what);
   }
 
   void ParseBraced(std::size_t start) {
@@ -154,6 +166,12 @@ std::optional<std::uint8_t> ExtendedKeyScanCode(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<ScriptToken> ParseKeyScript(std::string_view script) { return Parser(script).Run(); }
+std::vector<ScriptToken> ParseKeyScript(std::string_view script) {
+  if (script.size() > kKeyScriptMaxBytes) {
+    throw KeyScriptError("the key script is longer than " + std::to_string(kKeyScriptMaxBytes) +
+                         " bytes (1 MiB), the most a key script may hold");
+  }
+  return Parser(script).Run();
+}
 
 }  // namespace tyx

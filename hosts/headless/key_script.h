@@ -3,6 +3,7 @@
 // character is one key press (its code page 437 code) and braced names stand
 // for special keys, Ctrl-Break, waits and snapshots. Line breaks are ignored,
 // so a script file can be laid out in lines.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -27,12 +28,19 @@ struct ScriptToken {
   bool operator==(const ScriptToken&) const = default;
 };
 
+// The longest key script taken, far above any real one (a whole
+// questionnaire with the longest answers is under 2 KiB): a script is held
+// in memory as tokens, so a huge or endless file is refused, not read.
+inline constexpr std::size_t kKeyScriptMaxBytes = 1 << 20;
+
 class KeyScriptError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Throws KeyScriptError naming what is wrong and where (character count from 1).
+// Throws KeyScriptError naming what is wrong and where (character count from
+// 1), with the script's bytes quoted safely; also for a script longer than
+// kKeyScriptMaxBytes.
 std::vector<ScriptToken> ParseKeyScript(std::string_view script);
 
 // The scan code of an extended key name such as "F1" or "PgDn", if it is one.

@@ -1,22 +1,20 @@
 #include "hosts/headless/snapshot.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
+#include <cstdlib>
+#include <cstring>
 
+#include "hosts/headless/escaped_text.h"
 #include "platform/cp437.h"
 #include "platform/palette.h"
 
 namespace tyx {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
@@ -29,22 +27,75 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 
 const char* kHexDigits = "0123456789ABCDEF";
 
+[[noreturn]] void Fail(const std::filesystem::path& path, int error) {
+  throw SnapshotError("cannot write the snapshot \"" + EscapedText(path.string()) +
+                      "\": " + std::strerror(error ? error : EIO));
+}
+
+// Closes a file that failed, removes it and throws.
+[[noreturn]] void Abandon(std::FILE* file, const std::filesystem::path& path, int error) {
+  std::fclose(file);
+  std::remove(path.c_str());
+  Fail(path, error);
+}
+
+// Flushes and closes, so a full disk is noticed here, not lost.
+void Finish(std::FILE* file, const std::filesystem::path& path) {
+  if (std::fflush(file) != 0) Abandon(file, path, errno);
+  if (std::fclose(file) != 0) {
+    const int error = errno;
+    std::remove(path.c_str());
+    Fail(path, error);
+  }
+}
+
+void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) Fail(path, errno);
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) Abandon(file, path, errno);
+  Finish(file, path);
+}
+
 }  // namespace
 
+void PrepareSnapshotFolder(const std::filesystem::path& directory) {
+  const std::string quoted = "\"" + EscapedText(directory.string()) + "\"";
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (!std::filesystem::is_directory(directory)) {
+    throw SnapshotError("cannot make the snapshot folder " + quoted +
+                        (error ? ": " + error.message() : ": it is not a folder"));
+  }
+  std::string probe = (directory / ".tyx-apply-probe-XXXXXX").string();
+  int failure = 0;
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    failure = errno;
+  } else {
+    errno = 0;
+    if (::write(fd, "\n", 1) != 1) failure = errno ? errno : ENOSPC;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    ::unlink(probe.c_str());
+  }
+  if (failure) throw SnapshotError("cannot write snapshots to the folder " + quoted + ": " + std::strerror(failure));
+}
+
 void WriteIndexedPng(const std::filesystem::path& path, const IndexedFrame& frame) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) Fail(path, errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    throw std::runtime_error("cannot start a PNG for " + path.string());
+    Abandon(file, path, ENOMEM);
   }
+  errno = 0;
   if (setjmp(png_jmpbuf(png))) {
+    const int error = errno;
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("cannot write " + path.string());
+    Abandon(file, path, error);
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file);
   png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
@@ -60,7 +111,7 @@ void WriteIndexedPng(const std::filesystem::path& path, const IndexedFrame& fram
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) throw std::runtime_error("cannot write " + path.string());
+  Finish(file, path);
 }
 
 std::string SnapshotJson(const Machine& machine) {
@@ -106,10 +157,14 @@ std::string SnapshotJson(const Machine& machine) {
 }
 
 void WriteSnapshot(const std::filesystem::path& directory, const std::string& name, const Machine& machine) {
-  WriteIndexedPng(directory / (name + ".png"), RenderFrame(machine));
-  std::ofstream json(directory / (name + ".json"), std::ios::binary);
-  json << SnapshotJson(machine);
-  if (!json.flush()) throw std::runtime_error("cannot write " + (directory / (name + ".json")).string());
+  const std::filesystem::path png = directory / (name + ".png");
+  WriteIndexedPng(png, RenderFrame(machine));
+  try {
+    WriteTextFile(directory / (name + ".json"), SnapshotJson(machine));
+  } catch (const SnapshotError&) {
+    std::remove(png.c_str());  // a snapshot is the pair
+    throw;
+  }
 }
 
 }  // namespace tyx

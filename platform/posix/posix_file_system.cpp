@@ -1,78 +1,244 @@
 #include "platform/posix/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 namespace tyx {
 
 namespace {
 
-std::string DirectoryOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
+constexpr std::size_t kSuffixLength = 8;
+constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-std::string BaseOf(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
+// Where a replacement goes: the folder and the name in it.
+struct Target {
+  std::string folder;
+  std::string name;
+};
+
+Target SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::string RandomSuffix() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string suffix(8, 'x');
-  for (char& ch : suffix) ch = kLetters[pick(generator)];
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kSuffixLetters - 2);
+  std::string suffix(kSuffixLength, 'x');
+  for (char& ch : suffix) ch = kSuffixLetters[pick(generator)];
   return suffix;
 }
 
-// The directory holding name, synced so a rename in it survives a crash.
-// Best effort: the rename has already happened when this runs.
-void SyncDirectoryOf(const std::string& name) {
-  const std::string directory = DirectoryOf(name);
-  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string TemporaryPrefix(const std::string& name) { return "." + name + "."; }
+
+bool IsTemporaryName(std::string_view entry, const std::string& name) {
+  const std::string prefix = TemporaryPrefix(name);
+  if (entry.size() != prefix.size() + kSuffixLength || entry.substr(0, prefix.size()) != prefix) return false;
+  return entry.substr(prefix.size()).find_first_not_of(kSuffixLetters) == std::string_view::npos;
+}
+
+// Whether the permission bits let us write `path` (for a folder: add and
+// rename files in it). Root may write anything, so for root only the bits
+// count: any write bit. A read-only file system is not refused here: the
+// write itself then fails with its own error.
+bool MayWrite(const std::string& path, const struct stat& info) {
+  if (::geteuid() == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  const int access = S_ISDIR(info.st_mode) ? W_OK | X_OK : W_OK;
+  return ::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+// Finds the file a replacement of `name` replaces: `name` itself, or what
+// the symbolic link `name` points at. A link is followed only when the user
+// or the folder's owner made it (as the kernel's protected links rule has
+// it for shared folders), so nobody can plant a link that makes us write
+// another file; a link to nothing, or one not followed, sets unusableLink.
+int FindTarget(const std::string& name, Target& target, bool& unusableLink) {
+  unusableLink = false;
+  target = SplitPath(name);
+  struct stat entry {};
+  if (::lstat(name.c_str(), &entry) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISLNK(entry.st_mode)) return 0;
+
+  struct stat folder {};
+  if (::stat(target.folder.c_str(), &folder) != 0) return errno;
+  if (entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid) {
+    unusableLink = true;
+    return 0;
+  }
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
+  if (!resolved) {
+    if (errno != ENOENT) return errno;
+    unusableLink = true;
+    return 0;
+  }
+  target = SplitPath(resolved.get());
+  return 0;
+}
+
+// Takes the lock that tells other runs the file is alive. False when the
+// file under that name was taken for a dead run's and removed meanwhile.
+bool LockAsLive(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;  // no locks here: go on without
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+// Removes `entry` when it is a hidden replacement whose run has died: its
+// lock is free.
+void RemoveIfAbandoned(int folder, const char* entry) {
+  struct stat named {};
+  if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  const int fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  // Still the file looked at, and its lock free: the run that made it is gone.
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+    ::unlinkat(folder, entry, 0);
+  }
   ::close(fd);
+}
+
+// Best effort: a folder we cannot list keeps its leftovers.
+void RemoveAbandonedReplacements(int folder, const std::string& name) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    if (IsTemporaryName(entry->d_name, name)) RemoveIfAbandoned(folder, entry->d_name);
+  }
+  ::closedir(entries);
+}
+
+// An unnamed file in the folder, locked; -1 where the system has none.
+int CreateUnnamed(int folder) {
+#ifdef O_TMPFILE
+  const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // nobody else can see it yet
+  return fd;
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+// A new file under a fresh hidden name, locked. O_EXCL and O_NOFOLLOW: never
+// an existing file, never through a planted link.
+int CreateNamed(int folder, const std::string& name, int& fd, std::string& temporaryName) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = TemporaryPrefix(name) + RandomSuffix();
+    fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (LockAsLive(fd)) {
+      temporaryName = candidate;
+      return 0;
+    }
+    ::close(fd);  // another run took it for a dead one's; try another name
+  }
+  return EEXIST;
+}
+
+// Gives the unnamed file `fd` the name `name` in the folder.
+int LinkUnnamed(int fd, int folder, const std::string& name) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, path, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+#ifdef AT_EMPTY_PATH
+  if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  }
+#endif
+  return errno;
+}
+
+// The old file's owner and group where we may set them (a user may give a
+// file a group of theirs, not another owner), and always its permission
+// bits, so a private report stays private. The owner goes first: changing
+// it may clear mode bits.
+int TakeOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  return ::fchmod(fd, old.st_mode & 0777) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
+PosixFileSystem::PosixFileSystem(Temporaries temporaries) : temporaries_(temporaries) {}
+
+PosixFileSystem::~PosixFileSystem() {
+  while (!replacements_.empty()) Close(replacements_.begin()->first);
+}
+
 int PosixFileSystem::Inspect(const std::string& name, EntryState& state) {
   state = {};
+  Target target;
+  if (const int error = FindTarget(name, target, state.unusableLink)) return error;
+  if (state.unusableLink) return 0;
+
+  struct stat folder {};
+  if (::stat(target.folder.c_str(), &folder) != 0) return errno;
+  state.folderWritable = MayWrite(target.folder, folder);
+
+  const std::string path = target.folder + "/" + target.name;
   struct stat info {};
-  if (::stat(name.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
   state.exists = true;
-  state.isDirectory = S_ISDIR(info.st_mode);
-  if (::geteuid() == 0) {
-    // Root may write anything, so only the bits tell a read-only file.
-    state.writable = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  } else {
-    state.writable = ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
-  }
+  state.isPlainFile = S_ISREG(info.st_mode);
+  state.writable = MayWrite(path, info);
   return 0;
 }
 
-int PosixFileSystem::CreateTemporary(const std::string& name, std::string& temporaryName, FileHandle& handle) {
-  const std::string prefix = DirectoryOf(name) + "." + BaseOf(name) + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = prefix + RandomSuffix();
-    // O_EXCL: never an existing file, never through a planted link.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      temporaryName = candidate;
-      handle = fd;
-      return 0;
+int PosixFileSystem::CreateReplacement(const std::string& name, FileHandle& handle) {
+  Target target;
+  bool unusableLink = false;
+  if (const int error = FindTarget(name, target, unusableLink)) return error;
+  if (unusableLink) return EACCES;
+
+  Replacement replacement;
+  replacement.name = target.name;
+  replacement.folder = ::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (replacement.folder < 0) return errno;
+  RemoveAbandonedReplacements(replacement.folder, target.name);
+
+  struct stat old {};
+  const bool hasOld = ::fstatat(replacement.folder, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(old.st_mode);
+
+  int fd = temporaries_ == Temporaries::Unnamed ? CreateUnnamed(replacement.folder) : -1;
+  if (fd < 0) {
+    // No unnamed files here (or they failed): a named one says why it fails.
+    if (const int error = CreateNamed(replacement.folder, target.name, fd, replacement.temporaryName)) {
+      ::close(replacement.folder);
+      return error;
     }
-    if (errno != EEXIST) return errno;
   }
-  return EEXIST;
+  replacements_[fd] = replacement;
+  if (hasOld) {
+    if (const int error = TakeOwnerAndMode(fd, old)) {
+      Close(fd);
+      return error;
+    }
+  }
+  handle = fd;
+  return 0;
 }
 
 int PosixFileSystem::Write(FileHandle handle, std::string_view bytes, std::size_t& written) {
@@ -96,15 +262,35 @@ int PosixFileSystem::Sync(FileHandle handle) {
   return 0;
 }
 
-int PosixFileSystem::Close(FileHandle handle) { return ::close(handle) == 0 ? 0 : errno; }
-
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
-  SyncDirectoryOf(to);
+int PosixFileSystem::Replace(FileHandle handle) {
+  const auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return EBADF;
+  Replacement& replacement = found->second;
+  for (int attempt = 0; replacement.temporaryName.empty(); ++attempt) {
+    const std::string candidate = TemporaryPrefix(replacement.name) + RandomSuffix();
+    const int error = LinkUnnamed(handle, replacement.folder, candidate);
+    if (error == 0) replacement.temporaryName = candidate;
+    else if (error != EEXIST || attempt == 100) return error;
+  }
+  if (::renameat(replacement.folder, replacement.temporaryName.c_str(), replacement.folder,
+                 replacement.name.c_str()) != 0) {
+    return errno;
+  }
+  replacement.temporaryName.clear();
+  ::fsync(replacement.folder);  // best effort: the rename has happened
   return 0;
 }
 
-int PosixFileSystem::Remove(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
+int PosixFileSystem::Close(FileHandle handle) {
+  const auto found = replacements_.find(handle);
+  if (found != replacements_.end()) {
+    // Removed while our lock still tells other runs it is alive.
+    if (!found->second.temporaryName.empty()) ::unlinkat(found->second.folder, found->second.temporaryName.c_str(), 0);
+    ::close(found->second.folder);
+    replacements_.erase(found);
+  }
+  return ::close(handle) == 0 ? 0 : errno;
+}
 
 void PosixFileSystem::WriteStandardOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -1,0 +1,15 @@
+#pragma once
+// Outside input (a key script, an option's value, a path) quoted in a
+// message: what reaches the user's terminal must not act on it.
+#include <string>
+#include <string_view>
+
+namespace tyx {
+
+// `bytes` with every byte that is not part of a printable character written
+// as an escape: control characters (C0, DEL, C1), NUL and bytes that are not
+// valid UTF-8 become \xHH; a backslash becomes \\ and a double quote \" so
+// the escapes cannot be mistaken. Printable UTF-8 stays as it is.
+std::string EscapedText(std::string_view bytes);
+
+}  // namespace tyx
