@@ -27,7 +27,7 @@ int RunToEnd(Host& host, Machine& machine, const std::function<int()>& run) {
   host.Finish(machine, code, lastLine);
   std::fflush(stdout);
   std::fflush(stderr);
-  return code;
+  return host.ExitCode(code);
 }
 
 }  // namespace tyx

@@ -9,7 +9,6 @@
 #include "app/program_session.h"
 #include "cli/host_choice.h"
 #include "cli/options.h"
-#include "hosts/headless/headless_host.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/program_exit.h"
 
@@ -45,8 +44,5 @@ int main(int argc, char** argv) {
   }
 
   PosixFileSystem files;
-  const int code = RunProgramSession(*host, files);
-  // A headless run also fails when its pictures could not all be written.
-  if (const auto* headless = dynamic_cast<const HeadlessHost*>(host.get())) return headless->ExitCode(code);
-  return code;
+  return RunProgramSession(*host, files);
 }

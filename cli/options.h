@@ -19,9 +19,6 @@ struct Options {
   bool showVersion = false;
 };
 
-// Standard output could not take the help or the version.
-inline constexpr int kExitOutputFailed = 74;
-
 // Parsed options, or an exit: the code (0 after --help, 64 for a wrong
 // option) with the text to print on stdout (help) or stderr (errors). Every
 // error names the option and says what is wrong in words, quoting what was

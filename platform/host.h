@@ -50,6 +50,11 @@ class Host {
   // words belong on the console, not on standard output.
   virtual bool OwnsStandardOutput() const { return false; }
 
+  // The process's exit code for a program that ended with programCode,
+  // asked once Finish has run: a host whose own output failed (a snapshot
+  // that could not be written) says so here.
+  virtual int ExitCode(int programCode) const { return programCode; }
+
   // The program has ended with exitCode; it runs no more on this machine.
   // lastLine is the line that ended it ("^C", the graphics error, the
   // runtime error), empty after a normal end. Show the final picture,

@@ -8,6 +8,7 @@ namespace tyx {
 inline constexpr int kExitQuit = 0;
 inline constexpr int kExitGraphicsError = 1;
 inline constexpr int kExitUsage = 64;         // a wrong option or key script
+inline constexpr int kExitOutputFailed = 74;  // the program's own output (help, a snapshot) could not be written
 inline constexpr int kExitScriptEnded = 124;  // the headless key script ran out
 inline constexpr int kExitBreak = 255;        // Ctrl-Break
 

@@ -46,7 +46,7 @@ struct SnapshotRun {
     options.snapshotDirectory = directory;
     host.emplace(std::move(options));
     ::testing::internal::CaptureStderr();
-    code = host->ExitCode(RunProgramSession(*host, files));
+    code = RunProgramSession(*host, files);
     errors = ::testing::internal::GetCapturedStderr();
   }
   ~SnapshotRun() { std::filesystem::remove_all(directory); }

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "hosts/headless/key_script.h"
+#include "platform/host.h"
+#include "platform/program_exit.h"
 
 namespace tyx {
 
 // The run's pictures are incomplete: a snapshot could not be written.
-inline constexpr int kExitSnapshotFailed = 74;
+inline constexpr int kExitSnapshotFailed = kExitOutputFailed;
 
 struct HeadlessOptions {
   std::vector<ScriptToken> script;
@@ -33,10 +34,9 @@ class HeadlessHost : public Host {
 
   std::size_t TokensLeft() const { return options_.script.size() - next_; }
 
-  // The process's exit code for a run whose program ended with programCode:
   // kExitSnapshotFailed when a snapshot could not be written, the exit
   // snapshot included (which comes too late to end the program).
-  int ExitCode(int programCode) const { return snapshotFailed_ ? kExitSnapshotFailed : programCode; }
+  int ExitCode(int programCode) const override { return snapshotFailed_ ? kExitSnapshotFailed : programCode; }
 
  private:
   // When the next token is due on the program's clock, or nothing if it is
