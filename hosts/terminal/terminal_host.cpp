@@ -11,12 +11,14 @@
 #include <tuple>
 #include <vector>
 
+#include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_signals.h"
 #include "hosts/terminal/tty_session.h"
 #include "platform/cp437.h"
 #include "platform/posix/byte_stream.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/charset_glyphs.h"
 #include "platform/terminal/terminal_screen.h"
 
 namespace tyx {
@@ -52,6 +54,16 @@ class TerminalHost : public Host {
   void Suspend();
   void MeasureSize();
   void EnterProgramModes();
+  // Speaks the locale's character set: the glyphs, and the alternate
+  // character set's bytes when lines must be drawn with it.
+  void UseCharacterSet(const std::string& characterSet, PainterOptions& painter, std::string& enter,
+                       std::string& leave);
+  // A terminal without an alternate screen keeps the program's screen:
+  // shows it as the program left it and puts the cursor where the shell
+  // goes on. True when lastLine already stands on it, right above the cursor.
+  bool LeaveFinalPicture(const Machine& machine, const std::string& lastLine);
+  // A line of code page 437 text in the terminal's own character set.
+  std::string TerminalText(const std::string& cp437) const;
   // Writes all of bytes; a terminal that takes no more ends the program.
   void WriteOut(const std::string& bytes);
   [[noreturn]] void EndAsBreak();
@@ -61,6 +73,8 @@ class TerminalHost : public Host {
   TtySession tty_;
   std::unique_ptr<TerminalKeyReader> keys_;
   std::optional<TerminalScreen> screen_;
+  PainterOptions painter_;
+  bool alternateScreen_ = false;
   bool finished_ = false;
   bool ownsStandardOutput_ = false;
   Clock::time_point epoch_;
@@ -68,7 +82,6 @@ class TerminalHost : public Host {
 };
 
 TerminalHost::TerminalHost(TerminalColours colours) {
-  UseUtf8CharacterTypes();
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw HostUnavailable("TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)");
   // A hang-up or SIGTERM while output waits on a slow line ends the program;
@@ -79,14 +92,15 @@ TerminalHost::TerminalHost(TerminalColours colours) {
   });
 
   // The signals are ours before the key reader starts, so curses leaves them to us.
-  keys_ = std::make_unique<TerminalKeyReader>(tty_.InputFd(), term);
+  const std::string characterSet = LocaleCharacterSet();
+  keys_ = std::make_unique<TerminalKeyReader>(tty_.InputFd(), term, characterSet);
   if (keys_->StringCapability("cup").empty()) {
     throw HostUnavailable(std::string("the terminal type \"") + term + "\" cannot place its cursor");
   }
   tty_.SaveModes();
   ownsStandardOutput_ = tty_.IsStandardOutput();
 
-  PainterOptions painter;
+  PainterOptions& painter = painter_;
   if (colours == TerminalColours::Automatic) {
     const char* colourTerm = std::getenv("COLORTERM");
     const std::string_view said = colourTerm ? colourTerm : "";
@@ -101,8 +115,12 @@ TerminalHost::TerminalHost(TerminalColours colours) {
 
   // The alternate screen keeps what the terminal showed before; keypad
   // transmit mode makes the keys send what the terminal type describes.
-  tty_.SetModeBytes(keys_->StringCapability("smcup") + keys_->StringCapability("smkx"),
-                    "\x1B[0m" + painter.showCursor + keys_->StringCapability("rmkx") + keys_->StringCapability("rmcup"));
+  const std::string alternateScreen = keys_->StringCapability("smcup");
+  alternateScreen_ = !alternateScreen.empty();
+  std::string enter = alternateScreen + keys_->StringCapability("smkx");
+  std::string leave = "\x1B[0m" + painter.showCursor + keys_->StringCapability("rmkx") + keys_->StringCapability("rmcup");
+  UseCharacterSet(characterSet, painter, enter, leave);
+  tty_.SetModeBytes(enter, leave);
 
   screen_.emplace(80, 24, painter);
   MeasureSize();
@@ -119,6 +137,34 @@ TerminalHost::TerminalHost(TerminalColours colours) {
 TerminalHost::~TerminalHost() {
   Restore();
   keys_.reset();
+}
+
+void TerminalHost::UseCharacterSet(const std::string& characterSet, PainterOptions& painter, std::string& enter,
+                                   std::string& leave) {
+  if (IsUtf8(characterSet)) return;
+  CharacterEncoder encoder(characterSet);
+  const LineDrawingSet lines{keys_->StringCapability("acsc"), keys_->StringCapability("smacs"),
+                             keys_->StringCapability("rmacs")};
+  CharsetGlyphs glyphs = MakeCharsetGlyphs([&](char32_t cp) { return encoder.Encode(cp); }, lines);
+  painter.glyphs = std::move(glyphs.glyphs);
+  painter.alternateGlyphs = std::move(glyphs.alternate);
+  if (painter.alternateGlyphs.codes.none()) return;
+  // Some terminals draw lines only once told to.
+  enter += keys_->StringCapability("enacs");
+  leave.insert(0, painter.alternateGlyphs.leave);
+}
+
+std::string TerminalHost::TerminalText(const std::string& cp437) const {
+  std::string text;
+  for (const char ch : cp437) {
+    const auto code = static_cast<std::uint8_t>(ch);
+    if (painter_.alternateGlyphs.codes.test(code)) {
+      text.push_back(AsciiLookAlike(code));
+    } else {
+      text += (*painter_.glyphs)[code];
+    }
+  }
+  return text;
 }
 
 void TerminalHost::EnterProgramModes() {
@@ -230,13 +276,53 @@ void TerminalHost::Bell() {
   if (tty_.Entered()) WriteOut("\a");
 }
 
-void TerminalHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::string& lastLine) {
+bool TerminalHost::LeaveFinalPicture(const Machine& machine, const std::string& lastLine) {
+  std::string out;
+  screen_->Update(machine, true, out);
+  const CellGrid& frame = screen_->Frame();
+  if (frame.rows == 0 || frame.columns == 0) return false;
+  const auto blank = [](const TermCell& cell) { return (cell.ch == ' ' || cell.ch == 0) && cell.background == 0; };
+  bool lineShown = false;
+  std::optional<CellPosition> next;
+  if (!machine.InGraphics()) {
+    // The console ends a program with its line, CR and LF.
+    const TextScreen& text = machine.text;
+    if (!lastLine.empty() && text.cursorColumn == 0 && text.cursorRow > 0) {
+      std::string above;
+      for (int column = 0; column < text.Columns(); ++column) {
+        above.push_back(static_cast<char>(text.At(column, text.cursorRow - 1).ch));
+      }
+      above.erase(above.find_last_not_of(' ') + 1);
+      lineShown = above.ends_with(lastLine);
+    }
+    const bool cleared = std::all_of(frame.cells.begin(), frame.cells.end(), blank);
+    next = cleared ? CellPosition{0, 0} : frame.cursor;
+  }
+  if (!next) {
+    // Below the last row that shows anything.
+    int row = frame.rows - 1;
+    while (row >= 0 && std::all_of(frame.cells.begin() + row * frame.columns,
+                                   frame.cells.begin() + (row + 1) * frame.columns, blank)) {
+      --row;
+    }
+    next = CellPosition{0, std::min(row + 1, frame.rows - 1)};
+    if (row + 1 >= frame.rows) out += "\x1B[" + std::to_string(frame.rows) + "H\r\n";
+  }
+  if (next->row < frame.rows) out += "\x1B[" + std::to_string(next->row + 1) + ";" + std::to_string(next->column + 1) + "H";
+  tty_.Write(out, Clock::now() + std::chrono::milliseconds(500));
+  return lineShown;
+}
+
+void TerminalHost::Finish(Machine& machine, int /*exitCode*/, const std::string& lastLine) {
   if (finished_) return;
   finished_ = true;
   try {
+    const bool lineShown = !alternateScreen_ && tty_.Entered() && LeaveFinalPicture(machine, lastLine);
     Restore();
-    // The line that ended the program stays readable below the shell's text.
-    if (!lastLine.empty()) tty_.Write(Cp437ToUtf8(lastLine) + "\r\n", Clock::now() + std::chrono::milliseconds(500));
+    // The line that ended the program stays readable on a line of its own.
+    if (!lastLine.empty() && !lineShown) {
+      tty_.Write(TerminalText(lastLine) + "\r\n", Clock::now() + std::chrono::milliseconds(500));
+    }
   } catch (...) {
     // Finishing must not throw; the process ends right after.
   }
