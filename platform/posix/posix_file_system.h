@@ -14,6 +14,7 @@ class PosixFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& name) override;
   void WriteStandardOutput(std::string_view text) override;
+  bool StandardErrorIsStandardOutput() const override;
 };
 
 }  // namespace tyx
