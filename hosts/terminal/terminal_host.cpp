@@ -285,15 +285,16 @@ bool TerminalHost::LeaveFinalPicture(const Machine& machine, const std::string& 
   bool lineShown = false;
   std::optional<CellPosition> next;
   if (!machine.InGraphics()) {
-    // The console ends a program with its line, CR and LF.
+    // The console ends a program with its line, CR and LF; a long line
+    // may have wrapped.
     const TextScreen& text = machine.text;
-    if (!lastLine.empty() && text.cursorColumn == 0 && text.cursorRow > 0) {
-      std::string above;
-      for (int column = 0; column < text.Columns(); ++column) {
-        above.push_back(static_cast<char>(text.At(column, text.cursorRow - 1).ch));
+    if (!lastLine.empty() && text.cursorColumn == 0) {
+      std::string before;
+      for (int row = std::max(text.cursorRow - 3, 0); row < text.cursorRow; ++row) {
+        for (int column = 0; column < text.Columns(); ++column) before.push_back(static_cast<char>(text.At(column, row).ch));
       }
-      above.erase(above.find_last_not_of(' ') + 1);
-      lineShown = above.ends_with(lastLine);
+      before.erase(before.find_last_not_of(' ') + 1);
+      lineShown = before.ends_with(lastLine);
     }
     const bool cleared = std::all_of(frame.cells.begin(), frame.cells.end(), blank);
     next = cleared ? CellPosition{0, 0} : frame.cursor;

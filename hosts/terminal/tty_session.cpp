@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,10 +92,12 @@ std::optional<std::pair<int, int>> TtySession::Size() const {
 }
 
 bool TtySession::IsStandardOutput() const {
-  struct stat tty {};
-  struct stat out {};
-  return fstat(inputFd_, &tty) == 0 && fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) &&
-         out.st_rdev == tty.st_rdev;
+  // /dev/tty is a device of its own, so its descriptors tell nothing of
+  // which terminal they reach; standard output is this terminal when it is
+  // the controlling terminal of this process's session.
+  if (!isatty(STDOUT_FILENO)) return false;
+  const pid_t session = tcgetsid(STDOUT_FILENO);
+  return session != -1 && session == getsid(0);
 }
 
 }  // namespace tyx
