@@ -91,8 +91,8 @@ TerminalHost::TerminalHost(TerminalColours colours) {
     if (signals_.HangUpNoted()) EndAsBreak();
   });
 
-  // The signals are ours before the key reader starts, so curses leaves them to us.
   const std::string characterSet = LocaleCharacterSet();
+  // The signals are ours before the key reader starts, so curses leaves them to us.
   keys_ = std::make_unique<TerminalKeyReader>(tty_.InputFd(), term, characterSet);
   if (keys_->StringCapability("cup").empty()) {
     throw HostUnavailable(std::string("the terminal type \"") + term + "\" cannot place its cursor");
