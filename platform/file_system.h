@@ -66,6 +66,9 @@ class FileSystem {
   // The process's standard output, for the program's last line when the
   // console is not on it.
   virtual void WriteStandardOutput(std::string_view text) = 0;
+  // Standard error is the same terminal, file or pipe as standard output,
+  // so a line written to one already shows on the other.
+  virtual bool StandardErrorIsStandardOutput() const { return false; }
 };
 
 }  // namespace tyx

@@ -57,7 +57,9 @@ class Host {
 
   // The program has ended with exitCode; it runs no more on this machine.
   // lastLine is the line that ended it ("^C", the graphics error, the
-  // runtime error), empty after a normal end. Show the final picture,
+  // runtime error), empty after a normal end and when the line already
+  // went to standard output and standard error is that same terminal or
+  // file (a copy there would show it twice). Show the final picture,
   // restore whatever the host changed (terminal modes, windows) and make
   // sure lastLine stays readable for the user. Called once per session, and
   // must not throw. The process need not end afterwards: a web page stays

@@ -174,7 +174,8 @@ void WriteReport(Console& console, FileSystem& files, const ApplicationRecord& r
   const std::string line = RuntimeErrorLine(*failure);
   if (console.host().OwnsStandardOutput()) console.EndWithLine(failure->error, line);
   files.WriteStandardOutput(line + std::string(kLineEnd));
-  throw ProgramExit{failure->error, line};
+  // The host copies the last line to standard error, unless it shows there already.
+  throw ProgramExit{failure->error, files.StandardErrorIsStandardOutput() ? std::string() : line};
 }
 
 }  // namespace tyx

@@ -303,8 +303,20 @@ TEST(ReportBinary, AHeadlessRunWritesTheReportOrPrintsTheRuntimeError) {
   std::filesystem::permissions(dir / "apply.nfo", std::filesystem::perms::owner_read);
   run = RunBinary({"--display=headless", "--keys=" + answers + "q"}, dir);
   EXPECT_EQ(run.exitCode, 5) << run.output;
-  EXPECT_NE(run.output.find("Runtime error 005 at 0001:0010.\r\n"), std::string::npos) << run.output;
+  // Standard output and error are one pipe here: the line shows once.
+  const std::string line = "Runtime error 005 at 0001:0010.";
+  EXPECT_EQ(run.output.find(line), run.output.rfind(line)) << run.output;
+  EXPECT_NE(run.output.find(line + "\r\n"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "apply.nfo"), bytes);
+  // Apart, the line is on standard output and its copy on standard error.
+  const auto errors = dir.parent_path() / (dir.filename().string() + ".stderr");
+  const RunResult apart = RunCommand("(cd " + ShellQuote(dir.string()) + " && " + ShellQuote(TYX_APPLY_BINARY) +
+                                     " --display=headless --keys=" + ShellQuote(answers + "q") + " 2>" +
+                                     ShellQuote(errors.string()) + ")");
+  EXPECT_EQ(apart.exitCode, 5);
+  EXPECT_EQ(apart.output, line + "\r\n");
+  EXPECT_EQ(ReadFile(errors), line + "\n");
+  std::filesystem::remove(errors);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 1u);

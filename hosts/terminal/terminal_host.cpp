@@ -1,28 +1,24 @@
 #include "hosts/terminal/terminal_host.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_signals.h"
+#include "hosts/terminal/tty_session.h"
+#include "platform/cp437.h"
 #include "platform/posix/byte_stream.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/charset_glyphs.h"
 #include "platform/terminal/terminal_screen.h"
 
 namespace tyx {
@@ -31,78 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// ---- Signals --------------------------------------------------------------
-// The handlers only note the signal and write a byte to a pipe that every
-// wait of the host watches; the work happens in the wait.
-
-std::atomic<int> gWakeFd{-1};
-volatile sig_atomic_t gHangUp = 0;     // SIGHUP, SIGTERM: end as Ctrl-Break does
-volatile sig_atomic_t gInterrupt = 0;  // SIGINT from outside: a Ctrl-Break
-volatile sig_atomic_t gResized = 0;    // SIGWINCH
-volatile sig_atomic_t gSuspend = 0;    // SIGTSTP
-volatile sig_atomic_t gContinued = 0;  // SIGCONT
-
-void NoteSignal(int signal) {
-  const int savedErrno = errno;
-  switch (signal) {
-    case SIGHUP:
-    case SIGTERM:
-      gHangUp = 1;
-      break;
-    case SIGINT:
-      gInterrupt = 1;
-      break;
-    case SIGWINCH:
-      gResized = 1;
-      break;
-    case SIGTSTP:
-      gSuspend = 1;
-      break;
-    case SIGCONT:
-      gContinued = 1;
-      break;
-    default:
-      break;
-  }
-  const int fd = gWakeFd.load();
-  if (fd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
-  }
-  errno = savedErrno;
-}
-
-constexpr std::array<int, 6> kNotedSignals = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-
-// What a crash must undo, kept where a signal handler may use it.
-struct CrashRestore {
-  volatile sig_atomic_t armed = 0;
-  int ttyFd = -1;
-  termios modes{};
-  char bytes[256] = {};
-  std::size_t length = 0;
-  std::array<struct sigaction, kFatalSignals.size()> previous{};
-};
-CrashRestore gCrash;
-
-void RestoreOnCrash(int signal) {
-  if (gCrash.armed) {
-    gCrash.armed = 0;
-    [[maybe_unused]] const ssize_t n = write(gCrash.ttyFd, gCrash.bytes, gCrash.length);
-    tcsetattr(gCrash.ttyFd, TCSANOW, &gCrash.modes);
-  }
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    if (kFatalSignals[i] == signal) sigaction(signal, &gCrash.previous[i], nullptr);
-  }
-  raise(signal);
-}
-
 class TerminalHost;
 TerminalHost* gActiveHost = nullptr;
 void RestoreAtExit();
-
-// ---- The host ---------------------------------------------------------------
 
 class TerminalHost : public Host {
  public:
@@ -118,7 +45,6 @@ class TerminalHost : public Host {
   void Restore();
 
  private:
-  void Start(TerminalColours colours);
   // Waits until the deadline, or with none until a key or Ctrl-Break is in
   // the keyboard, showing the machine and taking in keys and signals.
   void Wait(Machine& machine, std::optional<Clock::time_point> deadline);
@@ -128,83 +54,53 @@ class TerminalHost : public Host {
   void Suspend();
   void MeasureSize();
   void EnterProgramModes();
-  // Writes all of bytes. During the program a terminal that takes no more
-  // ends it; when leaving, whatever is not written by the deadline is lost.
-  bool WriteOut(const std::string& bytes, std::optional<Clock::time_point> deadline = std::nullopt);
+  // Speaks the locale's character set: the glyphs, and the alternate
+  // character set's bytes when lines must be drawn with it.
+  void UseCharacterSet(const std::string& characterSet, PainterOptions& painter, std::string& enter,
+                       std::string& leave);
+  // A terminal without an alternate screen keeps the program's screen:
+  // shows it as the program left it and puts the cursor where the shell
+  // goes on. True when lastLine already stands on it, right above the cursor.
+  bool LeaveFinalPicture(const Machine& machine, const std::string& lastLine);
+  // A line of code page 437 text in the terminal's own character set.
+  std::string TerminalText(const std::string& cp437) const;
+  // Writes all of bytes; a terminal that takes no more ends the program.
+  void WriteOut(const std::string& bytes);
   [[noreturn]] void EndAsBreak();
-  void DrainWakePipe();
-  void InstallSignals();
-  void RestoreSignals();
 
-  int inputFd_ = -1;
-  int outputFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
-  termios savedModes_{};
-  bool modesSaved_ = false;
-  bool entered_ = false;
+  // Declared in the order they are made; destroyed in reverse.
+  TerminalSignals signals_;
+  TtySession tty_;
+  std::unique_ptr<TerminalKeyReader> keys_;
+  std::optional<TerminalScreen> screen_;
+  PainterOptions painter_;
+  bool alternateScreen_ = false;
   bool finished_ = false;
   bool ownsStandardOutput_ = false;
-  std::array<struct sigaction, kNotedSignals.size()> previousNoted_{};
-  bool signalsInstalled_ = false;
-  std::unique_ptr<TerminalKeyReader> keys_;
-  std::optional<ByteStream> stream_;
-  std::optional<TerminalScreen> screen_;
-  std::string enterBytes_;
-  std::string leaveBytes_;
   Clock::time_point epoch_;
   std::vector<TerminalInput> inputs_;
 };
 
-std::string ErrnoText() { return std::strerror(errno); }
-
 TerminalHost::TerminalHost(TerminalColours colours) {
-  try {
-    Start(colours);
-  } catch (...) {
-    RestoreSignals();
-    keys_.reset();
-    stream_.reset();
-    for (int fd : {inputFd_, outputFd_, wakeFds_[0], wakeFds_[1]}) {
-      if (fd >= 0) close(fd);
-    }
-    throw;
-  }
-}
-
-void TerminalHost::Start(TerminalColours colours) {
-  UseUtf8CharacterTypes();
-  inputFd_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (inputFd_ < 0) throw HostUnavailable("there is no terminal to show the program on (/dev/tty: " + ErrnoText() + ")");
-  // A descriptor of its own for output, so only writes are non-blocking.
-  outputFd_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (outputFd_ < 0) throw HostUnavailable("cannot write to the terminal (/dev/tty: " + ErrnoText() + ")");
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw HostUnavailable("TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)");
-  if (pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) throw HostUnavailable("cannot make a pipe: " + ErrnoText());
-  stream_.emplace(inputFd_, outputFd_);
   // A hang-up or SIGTERM while output waits on a slow line ends the program;
   // the other signals are taken at the next wait.
-  stream_->WatchWake(wakeFds_[0], [this] {
-    DrainWakePipe();
-    if (gHangUp) EndAsBreak();
+  tty_.Stream().WatchWake(signals_.WakeFd(), [this] {
+    signals_.DrainWake();
+    if (signals_.HangUpNoted()) EndAsBreak();
   });
 
-  // Ours before the key reader starts, so curses leaves them to us.
-  InstallSignals();
-  keys_ = std::make_unique<TerminalKeyReader>(inputFd_, term);
+  const std::string characterSet = LocaleCharacterSet();
+  // The signals are ours before the key reader starts, so curses leaves them to us.
+  keys_ = std::make_unique<TerminalKeyReader>(tty_.InputFd(), term, characterSet);
   if (keys_->StringCapability("cup").empty()) {
     throw HostUnavailable(std::string("the terminal type \"") + term + "\" cannot place its cursor");
   }
+  tty_.SaveModes();
+  ownsStandardOutput_ = tty_.IsStandardOutput();
 
-  if (tcgetattr(inputFd_, &savedModes_) != 0) throw HostUnavailable("cannot read the terminal's modes: " + ErrnoText());
-  modesSaved_ = true;
-
-  struct stat tty {};
-  struct stat out {};
-  ownsStandardOutput_ = fstat(inputFd_, &tty) == 0 && fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) &&
-                        out.st_rdev == tty.st_rdev;
-
-  PainterOptions painter;
+  PainterOptions& painter = painter_;
   if (colours == TerminalColours::Automatic) {
     const char* colourTerm = std::getenv("COLORTERM");
     const std::string_view said = colourTerm ? colourTerm : "";
@@ -219,21 +115,17 @@ void TerminalHost::Start(TerminalColours colours) {
 
   // The alternate screen keeps what the terminal showed before; keypad
   // transmit mode makes the keys send what the terminal type describes.
-  enterBytes_ = keys_->StringCapability("smcup") + keys_->StringCapability("smkx");
-  leaveBytes_ = "\x1B[0m" + painter.showCursor + keys_->StringCapability("rmkx") + keys_->StringCapability("rmcup");
+  const std::string alternateScreen = keys_->StringCapability("smcup");
+  alternateScreen_ = !alternateScreen.empty();
+  std::string enter = alternateScreen + keys_->StringCapability("smkx");
+  std::string leave = "\x1B[0m" + painter.showCursor + keys_->StringCapability("rmkx") + keys_->StringCapability("rmcup");
+  UseCharacterSet(characterSet, painter, enter, leave);
+  tty_.SetModeBytes(enter, leave);
 
   screen_.emplace(80, 24, painter);
   MeasureSize();
 
-  // Armed for crashes and exits that bypass Finish.
-  gCrash.ttyFd = outputFd_;
-  gCrash.modes = savedModes_;
-  gCrash.length = std::min(leaveBytes_.size(), sizeof gCrash.bytes);
-  std::memcpy(gCrash.bytes, leaveBytes_.data(), gCrash.length);
-  struct sigaction crash {};
-  crash.sa_handler = RestoreOnCrash;
-  sigemptyset(&crash.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &crash, &gCrash.previous[i]);
+  // Exits that bypass Finish still restore the terminal.
   gActiveHost = this;
   static const bool registered = std::atexit(RestoreAtExit) == 0;
   (void)registered;
@@ -245,70 +137,45 @@ void TerminalHost::Start(TerminalColours colours) {
 TerminalHost::~TerminalHost() {
   Restore();
   keys_.reset();
-  stream_.reset();
-  for (int fd : {inputFd_, outputFd_, wakeFds_[0], wakeFds_[1]}) {
-    if (fd >= 0) close(fd);
-  }
 }
 
-void TerminalHost::InstallSignals() {
-  gWakeFd.store(wakeFds_[1]);
-  gHangUp = 0;
-  gInterrupt = 0;
-  gResized = 0;
-  gSuspend = 0;
-  gContinued = 0;
-  struct sigaction noted {};
-  noted.sa_handler = NoteSignal;
-  sigemptyset(&noted.sa_mask);
-  noted.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) {
-    const int signal = kNotedSignals[i];
-    sigaction(signal, nullptr, &previousNoted_[i]);
-    // What the caller chose to ignore (nohup, a shell without job control) stays ignored.
-    const bool mayIgnore = signal != SIGWINCH && signal != SIGCONT;
-    if (mayIgnore && previousNoted_[i].sa_handler == SIG_IGN) continue;
-    sigaction(signal, &noted, nullptr);
-  }
-  signalsInstalled_ = true;
+void TerminalHost::UseCharacterSet(const std::string& characterSet, PainterOptions& painter, std::string& enter,
+                                   std::string& leave) {
+  if (IsUtf8(characterSet)) return;
+  CharacterEncoder encoder(characterSet);
+  const LineDrawingSet lines{keys_->StringCapability("acsc"), keys_->StringCapability("smacs"),
+                             keys_->StringCapability("rmacs")};
+  CharsetGlyphs glyphs = MakeCharsetGlyphs([&](char32_t cp) { return encoder.Encode(cp); }, lines);
+  painter.glyphs = std::move(glyphs.glyphs);
+  painter.alternateGlyphs = std::move(glyphs.alternate);
+  if (painter.alternateGlyphs.codes.none()) return;
+  // Some terminals draw lines only once told to.
+  enter += keys_->StringCapability("enacs");
+  leave.insert(0, painter.alternateGlyphs.leave);
 }
 
-void TerminalHost::RestoreSignals() {
-  if (!signalsInstalled_) return;
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) sigaction(kNotedSignals[i], &previousNoted_[i], nullptr);
-  signalsInstalled_ = false;
-  gWakeFd.store(-1);
+std::string TerminalHost::TerminalText(const std::string& cp437) const {
+  std::string text;
+  for (const char ch : cp437) {
+    const auto code = static_cast<std::uint8_t>(ch);
+    if (painter_.alternateGlyphs.codes.test(code)) {
+      text.push_back(AsciiLookAlike(code));
+    } else {
+      text += (*painter_.glyphs)[code];
+    }
+  }
+  return text;
 }
 
 void TerminalHost::EnterProgramModes() {
-  termios modes = savedModes_;
-  // Raw: every key arrives as typed, Ctrl-C, Ctrl-S and Ctrl-Q included.
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  tcsetattr(inputFd_, TCSANOW, &modes);
-  entered_ = true;
-  gCrash.armed = 1;
+  tty_.Enter();
   screen_->Invalidate();
-  WriteOut(enterBytes_, Clock::now() + std::chrono::milliseconds(500));
 }
 
 void TerminalHost::Restore() {
-  if (!entered_) {
-    RestoreSignals();
-    return;
-  }
-  entered_ = false;
-  gCrash.armed = 0;
   if (gActiveHost == this) gActiveHost = nullptr;
-  WriteOut(leaveBytes_, Clock::now() + std::chrono::milliseconds(500));
-  if (modesSaved_) tcsetattr(inputFd_, TCSANOW, &savedModes_);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
-  RestoreSignals();
+  tty_.Leave();
+  signals_.Release();
 }
 
 void RestoreAtExit() {
@@ -316,12 +183,8 @@ void RestoreAtExit() {
 }
 
 void TerminalHost::MeasureSize() {
-  winsize size{};
   int columns = 0, rows = 0;
-  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0) {
-    columns = size.ws_col;
-    rows = size.ws_row;
-  }
+  if (const auto size = tty_.Size()) std::tie(columns, rows) = *size;
   if (columns <= 0) columns = std::max(keys_->NumberCapability("cols"), 80);
   if (rows <= 0) rows = std::max(keys_->NumberCapability("lines"), 24);
   screen_->Resize(columns, rows);
@@ -329,18 +192,8 @@ void TerminalHost::MeasureSize() {
 
 void TerminalHost::EndAsBreak() { ByteStream::EndAsHangUp(); }
 
-void TerminalHost::DrainWakePipe() {
-  char buffer[64];
-  while (read(wakeFds_[0], buffer, sizeof buffer) > 0) {
-  }
-}
-
-bool TerminalHost::WriteOut(const std::string& bytes, std::optional<Clock::time_point> deadline) {
-  if (stream_->Write(bytes, deadline)) return true;
-  // During the program a terminal that has gone ends it; when leaving,
-  // whatever is not written by the deadline is lost.
-  if (!deadline) EndAsBreak();
-  return false;
+void TerminalHost::WriteOut(const std::string& bytes) {
+  if (!tty_.Write(bytes)) EndAsBreak();
 }
 
 void TerminalHost::Show(const Machine& machine, bool waitingForKey) {
@@ -350,50 +203,28 @@ void TerminalHost::Show(const Machine& machine, bool waitingForKey) {
 }
 
 void TerminalHost::Suspend() {
-  // Put the terminal back as the shell had it, stop, and on return take it
-  // again; the program's clock does not run while stopped.
+  // The program's clock does not run while stopped.
   const Clock::time_point stopped = Clock::now();
-  WriteOut(leaveBytes_, stopped + std::chrono::milliseconds(500));
-  tcsetattr(inputFd_, TCSANOW, &savedModes_);
-  gCrash.armed = 0;
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
-  struct sigaction noted {};
-  noted.sa_handler = NoteSignal;
-  sigemptyset(&noted.sa_mask);
-  noted.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &noted, nullptr);
+  tty_.Suspend(signals_);
   epoch_ += Clock::now() - stopped;
-  gContinued = 0;
   MeasureSize();
-  EnterProgramModes();
+  screen_->Invalidate();
 }
 
 void TerminalHost::TakeSignals(Machine& machine) {
-  DrainWakePipe();
-  if (gHangUp) EndAsBreak();
-  if (gInterrupt) {
-    gInterrupt = 0;
-    machine.keyboard.PressBreak();
-  }
-  if (gSuspend) {
-    gSuspend = 0;
-    Suspend();
-  }
-  if (gContinued) {
-    // Stopped from outside: the shell may have changed the terminal meanwhile.
-    gContinued = 0;
-    EnterProgramModes();
-  }
-  if (gResized) {
-    gResized = 0;
-    MeasureSize();
-  }
+  signals_.DrainWake();
+  const NotedSignals noted = signals_.Take();
+  if (noted.hangUp) EndAsBreak();
+  if (noted.interrupt) machine.keyboard.PressBreak();
+  if (noted.suspend) Suspend();
+  // Stopped from outside: the shell may have changed the terminal meanwhile.
+  if (noted.continued && !noted.suspend) EnterProgramModes();
+  if (noted.resized) MeasureSize();
 }
 
 void TerminalHost::TakeKeys(Machine& machine) {
   // Readable with nothing to read: the terminal has ended.
-  if (stream_->NothingToRead()) EndAsBreak();
+  if (tty_.Stream().NothingToRead()) EndAsBreak();
   inputs_.clear();
   keys_->ReadAvailable(inputs_);
   for (const TerminalInput& input : inputs_) {
@@ -417,7 +248,7 @@ void TerminalHost::Wait(Machine& machine, std::optional<Clock::time_point> deadl
     Show(machine, !deadline);
     if (!deadline && (machine.keyboard.HasCode() || machine.keyboard.BreakPending())) return;
     if (deadline && Clock::now() >= *deadline) return;
-    switch (stream_->WaitForInput(deadline)) {
+    switch (tty_.Stream().WaitForInput(deadline)) {
       case ByteStream::Waited::Input:
         TakeKeys(machine);
         break;
@@ -442,16 +273,57 @@ void TerminalHost::WaitForKey(Machine& machine) {
 }
 
 void TerminalHost::Bell() {
-  if (entered_) WriteOut("\a");
+  if (tty_.Entered()) WriteOut("\a");
 }
 
-void TerminalHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::string& lastLine) {
+bool TerminalHost::LeaveFinalPicture(const Machine& machine, const std::string& lastLine) {
+  std::string out;
+  screen_->Update(machine, true, out);
+  const CellGrid& frame = screen_->Frame();
+  if (frame.rows == 0 || frame.columns == 0) return false;
+  const auto blank = [](const TermCell& cell) { return (cell.ch == ' ' || cell.ch == 0) && cell.background == 0; };
+  bool lineShown = false;
+  std::optional<CellPosition> next;
+  if (!machine.InGraphics()) {
+    // The console ends a program with its line, CR and LF; a long line
+    // may have wrapped.
+    const TextScreen& text = machine.text;
+    if (!lastLine.empty() && text.cursorColumn == 0) {
+      std::string before;
+      for (int row = std::max(text.cursorRow - 3, 0); row < text.cursorRow; ++row) {
+        for (int column = 0; column < text.Columns(); ++column) before.push_back(static_cast<char>(text.At(column, row).ch));
+      }
+      before.erase(before.find_last_not_of(' ') + 1);
+      lineShown = before.ends_with(lastLine);
+    }
+    const bool cleared = std::all_of(frame.cells.begin(), frame.cells.end(), blank);
+    next = cleared ? CellPosition{0, 0} : frame.cursor;
+  }
+  if (!next) {
+    // Below the last row that shows anything.
+    int row = frame.rows - 1;
+    while (row >= 0 && std::all_of(frame.cells.begin() + row * frame.columns,
+                                   frame.cells.begin() + (row + 1) * frame.columns, blank)) {
+      --row;
+    }
+    next = CellPosition{0, std::min(row + 1, frame.rows - 1)};
+    if (row + 1 >= frame.rows) out += "\x1B[" + std::to_string(frame.rows) + "H\r\n";
+  }
+  if (next->row < frame.rows) out += "\x1B[" + std::to_string(next->row + 1) + ";" + std::to_string(next->column + 1) + "H";
+  tty_.Write(out, Clock::now() + std::chrono::milliseconds(500));
+  return lineShown;
+}
+
+void TerminalHost::Finish(Machine& machine, int /*exitCode*/, const std::string& lastLine) {
   if (finished_) return;
   finished_ = true;
   try {
+    const bool lineShown = !alternateScreen_ && tty_.Entered() && LeaveFinalPicture(machine, lastLine);
     Restore();
-    // The line that ended the program stays readable below the shell's text.
-    if (!lastLine.empty()) WriteOut(Cp437ToUtf8(lastLine) + "\r\n", Clock::now() + std::chrono::milliseconds(500));
+    // The line that ended the program stays readable on a line of its own.
+    if (!lastLine.empty() && !lineShown) {
+      tty_.Write(TerminalText(lastLine) + "\r\n", Clock::now() + std::chrono::milliseconds(500));
+    }
   } catch (...) {
     // Finishing must not throw; the process ends right after.
   }

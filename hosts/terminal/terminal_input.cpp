@@ -1,13 +1,11 @@
 #include "hosts/terminal/terminal_input.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,11 +68,6 @@ const std::array<ExtraSequence, 38>& ExtraSequences() {
 // The signals curses would take over when they are left at their default.
 constexpr std::array<int, 4> kCursesSignals = {SIGINT, SIGTERM, SIGWINCH, SIGTSTP};
 
-bool Utf8Locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
 }  // namespace
 
 std::optional<TerminalInput> TranslateTerminalKey(bool functionKey, std::uint32_t value) {
@@ -98,11 +91,6 @@ std::optional<TerminalInput> TranslateTerminalKey(bool functionKey, std::uint32_
   return TerminalInput::Press(KeyPress::Plain(*code));
 }
 
-void UseUtf8CharacterTypes() {
-  std::setlocale(LC_CTYPE, "");
-  if (!Utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 struct TerminalKeyReader::Curses {
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
@@ -119,7 +107,8 @@ struct TerminalKeyReader::Curses {
   }
 };
 
-TerminalKeyReader::TerminalKeyReader(int inputFd, const std::string& terminalName) : curses_(std::make_unique<Curses>()) {
+TerminalKeyReader::TerminalKeyReader(int inputFd, const std::string& terminalName, const std::string& characterSet)
+    : curses_(std::make_unique<Curses>()), characters_(characterSet) {
   const int ownFd = fcntl(inputFd, F_DUPFD_CLOEXEC, 3);
   if (ownFd < 0) throw HostUnavailable(std::string("cannot read the terminal: ") + std::strerror(errno));
   curses_->input = fdopen(ownFd, "rb");
@@ -150,6 +139,8 @@ TerminalKeyReader::TerminalKeyReader(int inputFd, const std::string& terminalNam
   noecho();
   nonl();
   raw();
+  // All eight bits of every byte: the characters are decoded here.
+  meta(stdscr, TRUE);
   typeahead(-1);
   if (!std::getenv("ESCDELAY")) set_escdelay(25);
   for (const ExtraSequence& extra : ExtraSequences()) {
@@ -162,11 +153,17 @@ TerminalKeyReader::~TerminalKeyReader() = default;
 void TerminalKeyReader::ReadAvailable(std::vector<TerminalInput>& out) {
   set_term(curses_->screen);
   for (;;) {
-    wint_t value = 0;
-    const int kind = wget_wch(stdscr, &value);
-    if (kind == ERR) return;
-    if (const auto input = TranslateTerminalKey(kind == KEY_CODE_YES, static_cast<std::uint32_t>(value))) {
-      out.push_back(*input);
+    const int value = wgetch(stdscr);
+    if (value == ERR) return;
+    if (value >= KEY_MIN) {
+      characters_.Drop();
+      if (const auto input = TranslateTerminalKey(true, static_cast<std::uint32_t>(value))) out.push_back(*input);
+      continue;
+    }
+    decoded_.clear();
+    characters_.Feed(static_cast<std::uint8_t>(value), decoded_);
+    for (const char32_t character : decoded_) {
+      if (const auto input = TranslateTerminalKey(false, character)) out.push_back(*input);
     }
   }
 }
@@ -189,8 +186,8 @@ int TerminalKeyReader::NumberCapability(const char* name) const {
   return value >= 0 ? value : -1;
 }
 
-std::vector<TerminalInput> DecodeTerminalInput(std::string_view bytes, const std::string& terminalName) {
-  UseUtf8CharacterTypes();
+std::vector<TerminalInput> DecodeTerminalInput(std::string_view bytes, const std::string& terminalName,
+                                               const std::string& characterSet) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {};
   std::vector<TerminalInput> out;
@@ -198,7 +195,7 @@ std::vector<TerminalInput> DecodeTerminalInput(std::string_view bytes, const std
     // The writing end stays open while decoding, as a terminal's would, so
     // a lone Esc ends by the decoder's wait, not by the end of the input.
     fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    TerminalKeyReader reader(fds[0], terminalName);
+    TerminalKeyReader reader(fds[0], terminalName, characterSet);
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);

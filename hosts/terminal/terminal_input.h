@@ -1,8 +1,9 @@
 #pragma once
-// Keys from a terminal: the curses key decoder turns the terminal's byte
-// sequences (escape sequences, UTF-8) into keys, and a fixed table turns
-// those into PC key presses. No curses type appears here, so the table is
-// tested without a terminal.
+// Keys from a terminal: the curses key decoder turns the terminal's escape
+// sequences into keys, the terminal's character set (UTF-8 or another)
+// turns the other bytes into characters, and a fixed table turns both into
+// PC key presses. No curses type appears here, so the table is tested
+// without a terminal.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/terminal/terminal_charset.h"
 #include "platform/machine.h"
 
 namespace tyx {
@@ -29,12 +31,12 @@ std::optional<TerminalInput> TranslateTerminalKey(bool functionKey, std::uint32_
 
 // Reads a terminal's input descriptor (not owned, not closed) through the
 // curses key decoder, as the terminal type `terminalName` describes its
-// keys. The decoder writes nothing anywhere: the terminal's output and
-// modes are the caller's.
+// keys, and characters in `characterSet` (as iconv names it). The decoder
+// writes nothing anywhere: the terminal's output and modes are the caller's.
 class TerminalKeyReader {
  public:
-  // Throws HostUnavailable when the terminal type is unknown.
-  TerminalKeyReader(int inputFd, const std::string& terminalName);
+  // Throws HostUnavailable when the terminal type or the set is unknown.
+  TerminalKeyReader(int inputFd, const std::string& terminalName, const std::string& characterSet = "UTF-8");
   ~TerminalKeyReader();
   TerminalKeyReader(const TerminalKeyReader&) = delete;
   TerminalKeyReader& operator=(const TerminalKeyReader&) = delete;
@@ -52,15 +54,14 @@ class TerminalKeyReader {
  private:
   struct Curses;
   std::unique_ptr<Curses> curses_;
+  CharacterDecoder characters_;
+  std::vector<char32_t> decoded_;
 };
 
 // Feeds raw terminal input bytes through exactly the decoding the terminal
 // host uses and returns what comes out. For tests and fuzzing.
 std::vector<TerminalInput> DecodeTerminalInput(std::string_view bytes,
-                                               const std::string& terminalName = "xterm-256color");
-
-// Makes the character type locale a UTF-8 one (the environment's, else
-// C.UTF-8), since the terminal is spoken to in UTF-8.
-void UseUtf8CharacterTypes();
+                                               const std::string& terminalName = "xterm-256color",
+                                               const std::string& characterSet = "UTF-8");
 
 }  // namespace tyx

@@ -297,4 +297,13 @@ void PosixFileSystem::WriteStandardOutput(std::string_view text) {
   std::fflush(stdout);
 }
 
+bool PosixFileSystem::StandardErrorIsStandardOutput() const {
+  struct stat out {};
+  struct stat error {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
+  // Two opens of one terminal are one device, not one open file.
+  if (S_ISCHR(out.st_mode) && S_ISCHR(error.st_mode)) return out.st_rdev == error.st_rdev;
+  return out.st_dev == error.st_dev && out.st_ino == error.st_ino;
+}
+
 }  // namespace tyx

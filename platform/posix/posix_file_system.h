@@ -33,6 +33,7 @@ class PosixFileSystem : public FileSystem {
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
   void WriteStandardOutput(std::string_view text) override;
+  bool StandardErrorIsStandardOutput() const override;
 
  private:
   struct Replacement {

@@ -102,7 +102,18 @@ TerminalPainter::TerminalPainter(PainterOptions options) : options_(std::move(op
   if (!options_.glyphs) options_.glyphs = Utf8Glyphs();
 }
 
-void TerminalPainter::Invalidate() { valid_ = false; }
+void TerminalPainter::Invalidate() {
+  valid_ = false;
+  cursorVisible_ = -1;
+  alternateSet_ = -1;
+}
+
+void TerminalPainter::UseAlternateSet(bool alternate, std::string& out) {
+  const AlternateGlyphs& set = options_.alternateGlyphs;
+  if (set.codes.none() || alternateSet_ == (alternate ? 1 : 0)) return;
+  out += alternate ? set.enter : set.leave;
+  alternateSet_ = alternate ? 1 : 0;
+}
 
 void TerminalPainter::AppendForeground(std::uint8_t colour, std::vector<std::string>& parts) const {
   if (options_.trueColour) {
@@ -220,7 +231,9 @@ void TerminalPainter::Paint(const CellGrid& frame, std::string& out) {
       if (lastCellScrolls && column + 1 == frame.columns && row + 1 == frame.rows) continue;
       AppendMove(column, row, out);
       AppendPen(want, out);
-      if (Blank(want.ch)) {
+      const bool blank = Blank(want.ch);
+      UseAlternateSet(!blank && options_.alternateGlyphs.codes.test(want.ch), out);
+      if (blank) {
         out.push_back(' ');
       } else {
         out += (*options_.glyphs)[want.ch];
@@ -235,6 +248,8 @@ void TerminalPainter::Paint(const CellGrid& frame, std::string& out) {
       }
     }
   }
+  // Between paints the terminal speaks its own set.
+  UseAlternateSet(false, out);
   if (frame.cursor) {
     AppendMove(frame.cursor->column, frame.cursor->row, out);
     if (cursorVisible_ != 1) {

@@ -4,6 +4,7 @@
 // cheapest cursor moves and colour changes. Plain logic: it only appends to
 // a string; the terminal host writes that string out.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,15 @@ std::shared_ptr<const GlyphBytes> Utf8Glyphs();
 // look-alike, so what the program shows can never steer the terminal.
 std::shared_ptr<const GlyphBytes> Cp437Glyphs();
 
+// Codes whose glyph bytes are characters of the terminal's alternate
+// (line-drawing) character set, and the bytes that switch to that set and
+// back. Empty for a terminal whose own set has every glyph.
+struct AlternateGlyphs {
+  std::bitset<256> codes;
+  std::string enter;
+  std::string leave;
+};
+
 struct PainterOptions {
   PainterDialect dialect = PainterDialect::Terminfo;
   bool trueColour = false;       // exact palette colours as 24-bit values
@@ -48,6 +58,7 @@ struct PainterOptions {
   std::string hideCursor = "\x1B[?25l";
   std::string showCursor = "\x1B[?25h";
   std::shared_ptr<const GlyphBytes> glyphs = Utf8Glyphs();
+  AlternateGlyphs alternateGlyphs;  // the Terminfo dialect only
 };
 
 // The options of the plain ANSI dialect.
@@ -61,8 +72,8 @@ class TerminalPainter {
   // first call, a call after Invalidate() and a call with another size
   // clear the terminal first.
   void Paint(const CellGrid& frame, std::string& out);
-  // What the terminal shows is unknown (resized, resumed): clear and
-  // paint everything next time.
+  // What the terminal shows and its modes are unknown (resized, resumed):
+  // clear and paint everything, and set the cursor's visibility, next time.
   void Invalidate();
 
   // The colour change from the pen the terminal has to `cell`'s colours
@@ -80,6 +91,8 @@ class TerminalPainter {
   void Clear(int columns, int rows, std::string& out);
   void AppendForeground(std::uint8_t colour, std::vector<std::string>& parts) const;
   void AppendBackground(std::uint8_t colour, std::vector<std::string>& parts) const;
+  // Switches to the alternate character set or back, when it must.
+  void UseAlternateSet(bool alternate, std::string& out);
 
   PainterOptions options_;
   CellGrid shown_;         // what the terminal shows; foreground 255 = unknown
@@ -89,6 +102,7 @@ class TerminalPainter {
   bool cursorKnown_ = false;
   CellPosition cursor_;
   int cursorVisible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  int alternateSet_ = -1;   // -1 unknown, 0 the terminal's own set, 1 the alternate one
 };
 
 }  // namespace tyx

@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal_picture.h"
 
 #include <algorithm>
+#include <numeric>
+#include <sstream>
 
 #include "platform/fonts.h"
 
@@ -45,8 +47,11 @@ void ComposeGraphics(const Machine& machine, MachineView& view) {
   CellGrid& grid = view.grid;
   grid.Reset(kTextColumns, kGraphicsCellRows);
   int firstRow = grid.rows, lastRow = -1, firstColumn = grid.columns, lastColumn = -1;
-  for (const TextRun& run : machine.pixels.runs) {
-    const int row = GraphicsCellRow(run.top);
+  const std::vector<TextRun>& runs = machine.pixels.runs;
+  const std::vector<int> rows = GraphicsRunRows(runs);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TextRun& run = runs[i];
+    const int row = rows[i];
     if (row < 0 || row >= grid.rows) continue;
     const int start = GraphicsCellColumn(run.left);
     for (std::size_t k = 0; k < run.text.size(); ++k) {
@@ -76,6 +81,35 @@ void ComposeGraphics(const Machine& machine, MachineView& view) {
 
 int GraphicsCellColumn(int left) { return RoundedEighth(left); }
 int GraphicsCellRow(int top) { return RoundedEighth(top); }
+
+std::vector<int> GraphicsRunRows(const std::vector<TextRun>& runs) {
+  // Two rows of the grid: a line that starts closer than this to the one
+  // above leaves no whole blank row between them on the pixel screen.
+  constexpr int kGapPixels = 16;
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return runs[a].top < runs[b].top; });
+  std::vector<int> rows(runs.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const TextRun& run = runs[order[k]];
+    int row = GraphicsCellRow(run.top);
+    if (k > 0) {
+      const int aboveTop = runs[order[k - 1]].top;
+      const int aboveRow = rows[order[k - 1]];
+      const int distance = run.top - aboveTop;
+      if (distance == 0) {
+        row = aboveRow;
+      } else if (distance < kGapPixels) {
+        row = aboveRow + 1;
+      } else {
+        row = aboveRow + distance / 8;
+      }
+    }
+    rows[order[k]] = row;
+  }
+  return rows;
+}
 
 std::uint8_t GraphicsCellCode(std::uint8_t code) {
   const auto& glyph = GraphicsGlyph(code);
@@ -107,33 +141,64 @@ std::string WidenRequest(int columns) {
   return "Please widen the terminal to 80 columns (it has " + std::to_string(columns) + ").";
 }
 
+std::vector<std::string> WidenRequestLines(int columns) {
+  std::vector<std::string> lines;
+  if (columns <= 0) return lines;
+  const auto width = static_cast<std::size_t>(columns);
+  std::istringstream words(WidenRequest(columns));
+  std::string line;
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() <= width) {
+      line += " " + word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    // A word longer than a line is cut.
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 void TerminalLayout::Lay(const MachineView& view, int terminalColumns, int terminalRows, CellGrid& out) {
   out.Reset(terminalColumns, terminalRows);
   if (out.columns == 0 || out.rows == 0) return;
   const CellGrid& grid = view.grid;
   const bool narrow = out.columns < grid.columns;
-  const int viewRows = narrow ? out.rows - 1 : out.rows;
+  std::vector<std::string> request;
+  if (narrow) request = WidenRequestLines(out.columns);
+  const int requestRows = std::min(static_cast<int>(request.size()), out.rows);
+  const int viewRows = out.rows - requestRows;
   if (viewRows > 0) {
     top_ = FollowingStart(top_, viewRows, grid.rows, view.focusFirst, view.focusLast);
     left_ = FollowingStart(left_, out.columns, grid.columns, view.focusColumnFirst, view.focusColumnLast);
     const int shownRows = std::min(viewRows, grid.rows - top_);
     const int shownColumns = std::min(out.columns, grid.columns - left_);
+    // Where the view is smaller than the terminal it stands in the middle.
+    const int firstRow = (viewRows - shownRows) / 2;
+    const int firstColumn = (out.columns - shownColumns) / 2;
     for (int row = 0; row < shownRows; ++row) {
       for (int column = 0; column < shownColumns; ++column) {
-        out.At(column, row) = grid.At(left_ + column, top_ + row);
+        out.At(firstColumn + column, firstRow + row) = grid.At(left_ + column, top_ + row);
       }
     }
     if (grid.cursor) {
       const int column = grid.cursor->column - left_;
       const int row = grid.cursor->row - top_;
-      if (column >= 0 && column < shownColumns && row >= 0 && row < shownRows) out.cursor = CellPosition{column, row};
+      if (column >= 0 && column < shownColumns && row >= 0 && row < shownRows) {
+        out.cursor = CellPosition{firstColumn + column, firstRow + row};
+      }
     }
   }
-  if (narrow) {
-    const std::string request = WidenRequest(out.columns);
-    const int row = out.rows - 1;
+  for (int line = 0; line < requestRows; ++line) {
+    const std::string& text = request[static_cast<std::size_t>(line)];
+    const int row = viewRows + line;
     for (int column = 0; column < out.columns; ++column) {
-      const std::uint8_t ch = column < static_cast<int>(request.size()) ? static_cast<std::uint8_t>(request[column]) : ' ';
+      const std::uint8_t ch = column < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[column]) : ' ';
       out.At(column, row) = TermCell{ch, 0, 7, false};
     }
   }

@@ -58,6 +58,13 @@ inline constexpr int kGraphicsCellRows = kGraphicsHeight / 8;  // 60
 int GraphicsCellColumn(int left);
 int GraphicsCellRow(int top);
 
+// The grid row of each run, in the runs' order. The topmost runs stand on
+// their rounded row; below them, lines closer than two rows (16 pixels) to
+// the line above go to the next row, so a paragraph keeps no blank rows
+// that rounding would make, and a real gap keeps its whole blank rows.
+// Runs at the same height share a row; the order from top to bottom holds.
+std::vector<int> GraphicsRunRows(const std::vector<TextRun>& runs);
+
 // The code a drawn graphics character shows as: itself, or a blank where
 // the graphics font has no picture for it.
 std::uint8_t GraphicsCellCode(std::uint8_t code);
@@ -70,12 +77,16 @@ void ComposeView(const Machine& machine, bool showCursor, MachineView& view);
 // the window.
 int FollowingStart(int previous, int window, int total, int focusFirst, int focusLast);
 
-// The line shown in the bottom row of a terminal narrower than the view.
+// The request to widen a terminal narrower than the view.
 std::string WidenRequest(int columns);
+// The same, wrapped at spaces to lines of at most `columns` characters.
+std::vector<std::string> WidenRequestLines(int columns);
 
-// The terminal's picture of a view: the part that fits at the top left,
-// following the focus; a terminal narrower than 80 columns gives its last
-// row to the request to widen it. Remembers where the window stood.
+// The terminal's picture of a view. A terminal larger than the view shows
+// it in the middle, as a monitor centres its picture; a smaller one shows
+// the part that fits, following the focus. A terminal narrower than 80
+// columns gives its last rows to the request to widen it. Remembers where
+// the window stood.
 class TerminalLayout {
  public:
   // Fills `out` (terminal-sized) from the view. Call Forget() when the

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -116,12 +117,21 @@ class RunFolder {
 // A tmux server of its own with one pane of a fixed size.
 class Pane {
  public:
-  Pane(const RunFolder& folder, int columns, int rows, const std::string& arguments = "") {
+  // `environment`: variables for the program, such as its TERM and locale.
+  // With `jobControl` the run is a job of an interactive shell, which a
+  // terminal stop can stop.
+  Pane(const RunFolder& folder, int columns, int rows, const std::string& environment = "TERM=tmux-256color",
+       bool jobControl = false)
+      : columns_(columns), rows_(rows) {
     static int counter = 0;
     socket_ = "tyx-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const std::string command = "env TERM=tmux-256color COLORTERM= sh " + Quote((folder.path() / "run.sh").string()) +
-                                " " + arguments;
+    const std::string run = "sh " + Quote((folder.path() / "run.sh").string());
+    const std::string command = "env COLORTERM= " + environment + " " + (jobControl ? "bash --norc --noprofile -i" : run);
     Tmux("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " + Quote(command));
+    if (jobControl) {
+      Text(run);
+      Keys("Enter");
+    }
   }
   ~Pane() { Tmux("kill-server"); }
 
@@ -131,6 +141,14 @@ class Pane {
   void Keys(const std::string& keys) const { Tmux("send-keys -t main " + keys); }
   void Text(const std::string& text) const { Tmux("send-keys -t main -l " + Quote(text)); }
   std::vector<std::string> Screen() const { return SplitLines(Tmux("capture-pane -p -t main")); }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  // A tmux format of the pane, such as "#{cursor_flag}".
+  std::string Format(const std::string& format) const {
+    return TrimRight(Tmux("display-message -p -t main " + Quote(format)));
+  }
+  // Everything the program writes to the pane from now on goes to `file`.
+  void Record(const fs::path& file) const { Tmux("pipe-pane -o -t main " + Quote("cat >> " + Quote(file.string()))); }
 
   // Reads the screen until `done` holds for it; false after the timeout.
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& done,
@@ -148,6 +166,8 @@ class Pane {
 
  private:
   std::string socket_;
+  int columns_;
+  int rows_;
 };
 
 std::optional<int> WaitForExit(const RunFolder& folder, std::chrono::milliseconds timeout) {
@@ -198,11 +218,18 @@ Snapshot ReadSnapshot(const fs::path& path) {
   }
   std::vector<std::u32string> grid(kGraphicsCellRows, std::u32string(kTextColumns, U' '));
   const std::regex run(R"re(\{"left": (\d+), "top": (\d+), "colour": \d+, "text": ")re");
+  std::vector<TextRun> runs;
+  std::vector<std::string> texts;  // UTF-8
   for (auto it = std::sregex_iterator(json.begin(), json.end(), run); it != std::sregex_iterator(); ++it) {
     std::size_t pos = static_cast<std::size_t>(it->position() + it->length() - 1);
-    const std::string text = JsonString(json, pos);
-    const int row = GraphicsCellRow(std::stoi((*it)[2]));
-    int column = GraphicsCellColumn(std::stoi((*it)[1]));
+    texts.push_back(JsonString(json, pos));
+    runs.push_back(TextRun{std::stoi((*it)[1]), std::stoi((*it)[2]), 0, ""});
+  }
+  const std::vector<int> rows = GraphicsRunRows(runs);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::string& text = texts[i];
+    const int row = rows[i];
+    int column = GraphicsCellColumn(runs[i].left);
     std::size_t at = 0;
     char32_t cp = 0;
     while (DecodeUtf8(text, at, cp)) {
@@ -230,21 +257,30 @@ Snapshot HeadlessSnapshot(const std::string& script, const std::string& name, co
   return ReadSnapshot(dir / "snaps" / (name + ".json"));
 }
 
-// The pane shows exactly the snapshot in its top left corner.
-bool ShowsSnapshot(const std::vector<std::string>& screen, const Snapshot& snapshot) {
-  for (std::size_t row = 0; row < std::max(screen.size(), snapshot.lines.size()); ++row) {
-    const std::string shown = row < screen.size() ? screen[row] : "";
-    const std::string want = row < snapshot.lines.size() ? snapshot.lines[row] : "";
-    if (shown != want) return false;
+// The snapshot as a pane larger than it shows it: in the middle.
+std::vector<std::string> Centred(const Snapshot& snapshot, const Pane& pane) {
+  const std::size_t snapshotRows = snapshot.graphics ? kGraphicsCellRows : snapshot.lines.size();
+  std::vector<std::string> lines((pane.Rows() - snapshotRows) / 2);
+  const std::string margin((pane.Columns() - kTextColumns) / 2, ' ');
+  for (const std::string& line : snapshot.lines) lines.push_back(line.empty() ? line : margin + line);
+  return lines;
+}
+
+// The pane shows exactly the snapshot, centred.
+bool ShowsSnapshot(const std::vector<std::string>& screen, const Snapshot& snapshot, const Pane& pane) {
+  const std::vector<std::string> want = Centred(snapshot, pane);
+  for (std::size_t row = 0; row < std::max(screen.size(), want.size()); ++row) {
+    if ((row < screen.size() ? screen[row] : "") != (row < want.size() ? want[row] : "")) return false;
   }
   return true;
 }
 
-std::string Describe(const std::vector<std::string>& screen, const Snapshot& snapshot) {
+std::string Describe(const std::vector<std::string>& screen, const Snapshot& snapshot, const Pane& pane) {
+  const std::vector<std::string> lines = Centred(snapshot, pane);
   std::string text = "pane | snapshot, rows that differ:\n";
-  for (std::size_t row = 0; row < std::max(screen.size(), snapshot.lines.size()); ++row) {
+  for (std::size_t row = 0; row < std::max(screen.size(), lines.size()); ++row) {
     const std::string shown = row < screen.size() ? screen[row] : "";
-    const std::string want = row < snapshot.lines.size() ? snapshot.lines[row] : "";
+    const std::string want = row < lines.size() ? lines[row] : "";
     if (shown != want) text += std::to_string(row + 1) + ": [" + shown + "]\n    [" + want + "]\n";
   }
   return text;
@@ -265,14 +301,19 @@ TEST_F(TerminalEndToEnd, MenuInstructionsAndQuitLookAsHeadlessAndLeaveTheTermina
   const Snapshot info = HeadlessSnapshot("b{Snap:info}xq", "info", folder.path() / "headless-info");
   Pane pane(folder, 100, 62);
 
-  auto showsMenu = [&](const std::vector<std::string>& screen) { return ShowsSnapshot(screen, menu); };
-  ASSERT_TRUE(pane.WaitFor(showsMenu)) << Describe(pane.Screen(), menu);
+  auto showsMenu = [&](const std::vector<std::string>& screen) { return ShowsSnapshot(screen, menu, pane); };
+  ASSERT_TRUE(pane.WaitFor(showsMenu)) << Describe(pane.Screen(), menu, pane);
   pane.Keys("F1");  // 0, then 59: two redraws of the same menu
   pane.Keys("b");
-  ASSERT_TRUE(pane.WaitFor([&](const auto& screen) { return ShowsSnapshot(screen, info); }))
-      << Describe(pane.Screen(), info);
+  ASSERT_TRUE(pane.WaitFor([&](const auto& screen) { return ShowsSnapshot(screen, info, pane); }))
+      << Describe(pane.Screen(), info, pane);
+  // The instructions' paragraphs hold together, on the row below each other.
+  const auto page = pane.Screen();
+  const auto we = std::find_if(page.begin(), page.end(), [](const std::string& line) { return line.ends_with("We"); });
+  ASSERT_NE(we, page.end());
+  EXPECT_NE((we + 1)->find("are in #TYX"), std::string::npos) << *(we + 1);
   pane.Keys("Enter");
-  ASSERT_TRUE(pane.WaitFor(showsMenu)) << Describe(pane.Screen(), menu);
+  ASSERT_TRUE(pane.WaitFor(showsMenu)) << Describe(pane.Screen(), menu, pane);
   // The menu in colour: the logo red, Quit blue.
   const std::string coloured = pane.Tmux("capture-pane -p -e -t main");
   EXPECT_NE(coloured.find("\x1B[31m"), std::string::npos);
@@ -341,7 +382,12 @@ TEST_F(TerminalEndToEnd, ResizingShowsThePartThatFitsAndAsksForWidth) {
   }
   ASSERT_TRUE(pane.WaitForText("Please widen the terminal to 80 columns (it has 60)."))
       << ::testing::PrintToString(pane.Screen());
-  // 80 wide and 24 high: the whole menu, which spans 18 rows.
+  // Narrower still: the request wraps.
+  pane.Tmux("resize-window -t main -x 40 -y 20");
+  ASSERT_TRUE(pane.WaitFor([](const std::vector<std::string>& screen) {
+    return screen.size() == 20 && screen[18] == "Please widen the terminal to 80 columns" && screen[19] == "(it has 40).";
+  })) << ::testing::PrintToString(pane.Screen());
+  // 80 wide and 24 high: the whole menu, which spans 16 rows.
   pane.Tmux("resize-window -t main -x 80 -y 24");
   ASSERT_TRUE(pane.WaitFor([](const std::vector<std::string>& screen) {
     return screen.size() == 24 && Contains(screen, kMenuLine) && Contains(screen, "___________     _____________") &&
@@ -349,6 +395,153 @@ TEST_F(TerminalEndToEnd, ResizingShowsThePartThatFitsAndAsksForWidth) {
   })) << ::testing::PrintToString(pane.Screen());
   pane.Keys("q");
   EXPECT_EQ(WaitForExit(folder, 8s), 0);
+  EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
+}
+
+// A Latin-1 locale of the test's own, made with localedef; where none can
+// be made, the locale's name alone tells the set.
+std::string Latin1Environment(const fs::path& folder) {
+  const fs::path locales = folder / "locales";
+  fs::create_directories(locales);
+  Shell("localedef -i en_US -f ISO-8859-1 " + Quote((locales / "latin1").string()));
+  if (fs::exists(locales / "latin1" / "LC_CTYPE")) return "LOCPATH=" + Quote(locales.string()) + " LANG=latin1";
+  return "LANG=en_US.ISO-8859-1";
+}
+
+bool AllAscii(const std::string& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+TEST_F(TerminalEndToEnd, TerminalsThatAreNotUtf8GetTheirOwnCharactersAndTheirOwnLines) {
+  RunFolder folder("charset");
+  // tmux shows a character of the alternate set by its VT100 letter: x for a vertical line.
+  Snapshot menu = HeadlessSnapshot("{Snap:menu}q", "menu", folder.path() / "headless-menu");
+  for (std::string& line : menu.lines) {
+    for (std::size_t at; (at = line.find("\u2502")) != std::string::npos;) line.replace(at, 3, "x");
+  }
+  const struct {
+    const char* name;
+    std::string environment;
+    std::string echo;  // what typing o umlaut and e acute in Latin-1 shows
+  } cases[] = {
+      {"ascii", "LC_ALL=C", ""},
+      {"latin1", Latin1Environment(folder.path()), "\xF6\xE9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (" " + c.environment));
+    RunFolder run(c.name);
+    const fs::path raw = run.path() / "raw";
+    Pane pane(run, 100, 62, "TERM=tmux-256color LC_ALL= LC_CTYPE= " + c.environment);
+    pane.Record(raw);
+    ASSERT_TRUE(pane.WaitFor([&](const auto& screen) { return ShowsSnapshot(screen, menu, pane); }))
+        << Describe(pane.Screen(), menu, pane);
+    // The lines are drawn in the alternate set (shift out, x, shift in).
+    EXPECT_NE(pane.Tmux("capture-pane -p -e -t main").find("\x0Ex\x0F"), std::string::npos);
+
+    pane.Keys("a");
+    ASSERT_TRUE(pane.WaitForText("Handle ?", 30s));
+    pane.Tmux("send-keys -t main -H f6 e9");
+    if (!c.echo.empty()) {
+      ASSERT_TRUE(pane.WaitFor([&](const auto&) { return ReadText(raw).find(c.echo) != std::string::npos; }))
+          << ::testing::PrintToString(ReadText(raw));
+    } else {
+      std::this_thread::sleep_for(300ms);
+    }
+    pane.Keys("C-c");
+    EXPECT_EQ(WaitForExit(run, 4s), 255);
+    EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+    const std::string bytes = ReadText(raw);
+    EXPECT_EQ(bytes.find("\xE2\x94\x82"), std::string::npos);  // no vertical line in UTF-8
+    if (c.echo.empty()) {
+      EXPECT_TRUE(AllAscii(bytes)) << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
+TEST_F(TerminalEndToEnd, WithoutAnAlternateScreenTheProgramsScreenStaysAndItsLastLineStandsAlone) {
+  for (const std::string term : {"linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    {
+      // Quit: the farewell's cleared 80x25 screen, with the cursor home.
+      RunFolder folder("plain-quit-" + term);
+      Pane pane(folder, 100, 62, "TERM=" + term);
+      ASSERT_TRUE(pane.WaitForText(kMenuLine));
+      pane.Keys("q");
+      EXPECT_EQ(WaitForExit(folder, 12s), 0);
+      const auto after = pane.Screen();
+      EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](const std::string& line) { return line.empty(); }))
+          << ::testing::PrintToString(after);
+      EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "0,0");
+      EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
+    }
+    {
+      // Ctrl-C at the menu: the menu stays, ^C on the row below it.
+      RunFolder folder("plain-break-" + term);
+      Pane pane(folder, 100, 62, "TERM=" + term);
+      ASSERT_TRUE(pane.WaitForText(kMenuLine));
+      pane.Keys("C-c");
+      EXPECT_EQ(WaitForExit(folder, 4s), 255);
+      const auto after = pane.Screen();
+      const auto quit = std::find_if(after.begin(), after.end(),
+                                     [](const std::string& line) { return line.find(kMenuLine) != std::string::npos; });
+      ASSERT_NE(quit, after.end()) << ::testing::PrintToString(after);
+      EXPECT_TRUE(quit->ends_with(kMenuLine)) << *quit;
+      ASSERT_NE(quit + 1, after.end());
+      EXPECT_EQ(*(quit + 1), "^C");
+      EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
+    }
+  }
+}
+
+TEST_F(TerminalEndToEnd, AfterASuspensionTheMenuIsWholeAndTheCursorHiddenAgain) {
+  RunFolder folder("suspend");
+  Pane pane(folder, 100, 62, "TERM=tmux-256color", true);
+  ASSERT_TRUE(pane.WaitForText(kMenuLine));
+  EXPECT_EQ(pane.Format("#{cursor_flag}"), "0");
+  kill(folder.Pid(), SIGTSTP);
+  // The shell's screen is back, with its cursor.
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return !Contains(screen, kMenuLine); }))
+      << ::testing::PrintToString(pane.Screen());
+  EXPECT_TRUE(Contains(pane.Screen(), "shell text before the program"));
+  EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
+  kill(folder.Pid(), SIGCONT);
+  EXPECT_TRUE(pane.WaitFor([&](const auto& screen) {
+    return Contains(screen, kMenuLine) && Contains(screen, "___________     _____________") &&
+           pane.Format("#{cursor_flag}") == "0";
+  })) << pane.Format("cursor #{cursor_flag}: ") << ::testing::PrintToString(pane.Screen());
+  pane.Keys("q");
+  EXPECT_EQ(WaitForExit(folder, 12s), 0);
+  EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
+}
+
+TEST_F(TerminalEndToEnd, AReportThatCannotBeWrittenShowsItsRuntimeErrorOnce) {
+  // Without an alternate screen the console's line stays on the screen.
+  RunFolder folder("runtime-error");
+  fs::create_directories(folder.path() / "apply.nfo");  // refused: access denied, 5
+  Pane pane(folder, 100, 62, "TERM=vt100");
+  ASSERT_TRUE(pane.WaitForText(kMenuLine));
+  pane.Keys("a");
+  for (int answer = 0; answer < 12; ++answer) {
+    pane.Text("x");
+    pane.Keys("Enter");
+  }
+  pane.Text("y");
+  pane.Text("me@example.org");
+  pane.Keys("Enter");
+  pane.Text("x");  // the closing line's key
+  EXPECT_EQ(WaitForExit(folder, 120s), 5);
+  // Written at the cursor, after the closing line, the line wraps: read
+  // the screen without its spaces.
+  const auto after = pane.Screen();
+  std::string text;
+  for (const std::string& line : after) {
+    for (const char ch : line) {
+      if (ch != ' ') text.push_back(ch);
+    }
+  }
+  const std::string line = "Runtimeerror005at0001:0010.";
+  EXPECT_NE(text.find(line), std::string::npos) << ::testing::PrintToString(after);
+  EXPECT_EQ(text.find(line), text.rfind(line)) << ::testing::PrintToString(after);
   EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
 }
 
@@ -372,8 +565,8 @@ TEST_F(TerminalEndToEnd, TheQuestionnaireReadsAsHeadlessAndWritesTheSameReport) 
   pane.Text("y");
   pane.Text("me@example.org");
   pane.Keys("Enter");
-  ASSERT_TRUE(pane.WaitFor([&](const auto& screen) { return ShowsSnapshot(screen, closing); }, 120s))
-      << Describe(pane.Screen(), closing);
+  ASSERT_TRUE(pane.WaitFor([&](const auto& screen) { return ShowsSnapshot(screen, closing, pane); }, 120s))
+      << Describe(pane.Screen(), closing, pane);
   pane.Keys("x");
   ASSERT_TRUE(pane.WaitForText(kMenuLine));
   pane.Keys("q");

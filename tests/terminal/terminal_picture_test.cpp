@@ -180,8 +180,10 @@ TEST(TerminalPainter, UnchangedPicturesSendNothingAndTheCursorShowsOnlyWhileWait
 // Every run stands on a row no other run uses, all its characters in place.
 void ExpectRunsOnRowsOfTheirOwn(const std::vector<TextRun>& runs, const MachineView& view) {
   std::set<int> rows;
-  for (const TextRun& run : runs) {
-    const int row = GraphicsCellRow(run.top);
+  const std::vector<int> runRows = GraphicsRunRows(runs);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TextRun& run = runs[i];
+    const int row = runRows[i];
     EXPECT_TRUE(rows.insert(row).second) << "two lines on row " << row << ": \"" << run.text << "\"";
     std::string shown;
     std::string drawn;
@@ -228,20 +230,47 @@ TEST(TerminalPicture, TheMenuReadsAsOnThePixelScreen) {
   ASSERT_EQ(menu.runs.size(), 16u);
   ExpectRunsOnRowsOfTheirOwn(menu.runs, menu.view);
   // The logo's twelve lines touch on the pixel screen and do here: rows 12-23.
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(GraphicsCellRow(menu.runs[i].top), 12 + i);
+  const std::vector<int> rows = GraphicsRunRows(menu.runs);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(rows[i], 12 + i);
   EXPECT_EQ(GraphicsCellColumn(menu.runs[0].left), 9);
-  const int itemRows[] = {24, 26, 27, 29};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(GraphicsCellRow(menu.runs[12 + i].top), itemRows[i]);
+  // The items are 11 to 15 pixels apart, no whole blank row between them.
+  const int itemRows[] = {24, 25, 26, 27};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[12 + i], itemRows[i]);
   EXPECT_EQ(menu.view.focusFirst, 12);
-  EXPECT_EQ(menu.view.focusLast, 29);
+  EXPECT_EQ(menu.view.focusLast, 27);
 }
 
-TEST(TerminalPicture, TheInstructionsPageKeepsEveryLineOnARowOfItsOwn) {
+TEST(TerminalPicture, TheInstructionsPageKeepsItsParagraphsTogetherAndItsStepsApart) {
   const auto screens = GraphicsScreensOf("bxq");
   ASSERT_GE(screens.size(), 2u);
   const ScreenAtWait& page = screens[1];
   ASSERT_EQ(page.runs.size(), 12u);
   ExpectRunsOnRowsOfTheirOwn(page.runs, page.view);
+  // Lines 11 pixels apart on adjacent rows; a blank row before each step.
+  EXPECT_EQ(GraphicsRunRows(page.runs), (std::vector<int>{8, 10, 11, 13, 14, 15, 16, 17, 18, 20, 21, 22}));
+}
+
+TEST(TerminalPicture, LinesLandOnRowsThatKeepTheirOrderAndTheirRealGaps) {
+  const auto runAt = [](int top) { return TextRun{0, top, 15, "x"}; };
+  const struct {
+    const char* what;
+    std::vector<int> tops;
+    std::vector<int> rows;
+  } cases[] = {
+      {"the first line on its rounded row", {92}, {12}},
+      {"touching lines", {92, 100, 108}, {12, 13, 14}},
+      {"11 and 15 pixels apart: adjacent", {64, 75, 90}, {8, 9, 10}},
+      {"16 and 18 apart: one blank row", {64, 80, 98}, {8, 10, 12}},
+      {"24 apart: two blank rows", {64, 88}, {8, 11}},
+      {"the same height: the same row", {64, 64, 75}, {8, 8, 9}},
+      {"drawn out of order", {75, 64, 101}, {9, 8, 12}},
+      {"above the screen", {-20, -9}, {-2, -1}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextRun> runs;
+    for (const int top : c.tops) runs.push_back(runAt(top));
+    EXPECT_EQ(GraphicsRunRows(runs), c.rows) << c.what;
+  }
 }
 
 TEST(TerminalPicture, GraphicsBlanksLeaveWhatLiesBelow) {
@@ -304,6 +333,88 @@ TEST(TerminalLayout, ASmallTerminalShowsThePartWithTheCursor) {
   layout.Lay(view, 20, 1, out);
   EXPECT_FALSE(out.cursor);
   EXPECT_EQ(out.At(0, 0).ch, 'P');
+}
+
+std::string RowText(const CellGrid& grid, int row) {
+  std::string text;
+  for (int column = 0; column < grid.columns; ++column) text.push_back(static_cast<char>(grid.At(column, row).ch));
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+TEST(TerminalLayout, TheRequestToWidenIsWrappedToTheTerminal) {
+  const struct {
+    int columns;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {79, {"Please widen the terminal to 80 columns (it has 79)."}},
+      {50, {"Please widen the terminal to 80 columns (it has", "50)."}},
+      {40, {"Please widen the terminal to 80 columns", "(it has 40)."}},
+      {12, {"Please widen", "the terminal", "to 80", "columns (it", "has 12)."}},
+      {5, {"Pleas", "e", "widen", "the", "termi", "nal", "to 80", "colum", "ns", "(it", "has", "5)."}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WidenRequestLines(c.columns), c.lines) << c.columns;
+
+  // On the terminal: the last rows, under the part of the view that fits.
+  Machine machine;
+  machine.mode = VideoMode::Text80x25;
+  machine.text.Reset(25, 7);
+  machine.text.At(0, 0) = TextCell{'T', 7};
+  MachineView view;
+  ComposeView(machine, false, view);
+  TerminalLayout layout;
+  CellGrid out;
+  layout.Lay(view, 40, 10, out);
+  EXPECT_EQ(RowText(out, 0), "T");
+  EXPECT_EQ(RowText(out, 8), "Please widen the terminal to 80 columns");
+  EXPECT_EQ(RowText(out, 9), "(it has 40).");
+  EXPECT_EQ(out.At(39, 9), (TermCell{' ', 0, 7, false}));
+}
+
+TEST(TerminalLayout, ALargerTerminalShowsTheViewInItsMiddle) {
+  Machine machine;
+  machine.mode = VideoMode::Text80x25;
+  machine.text.Reset(25, 7);
+  machine.text.At(0, 0) = TextCell{'A', 7};
+  machine.text.At(79, 24) = TextCell{'Z', 7};
+  machine.text.cursorColumn = 1;
+  machine.text.cursorRow = 0;
+  MachineView view;
+  ComposeView(machine, true, view);
+  const struct {
+    int columns, rows;
+    CellPosition topLeft;
+  } cases[] = {
+      {80, 25, {0, 0}},
+      {100, 31, {10, 3}},
+      {101, 26, {10, 0}},
+      {80, 60, {0, 17}},
+      {120, 20, {20, 0}},  // wider but shorter: centred across, following the cursor down
+  };
+  for (const auto& c : cases) {
+    TerminalLayout layout;
+    CellGrid out;
+    layout.Lay(view, c.columns, c.rows, out);
+    EXPECT_EQ(out.At(c.topLeft.column, c.topLeft.row).ch, 'A') << c.columns << "x" << c.rows;
+    EXPECT_EQ(out.cursor, (CellPosition{c.topLeft.column + 1, c.topLeft.row})) << c.columns << "x" << c.rows;
+    if (c.rows >= 25) {
+      EXPECT_EQ(out.At(c.topLeft.column + 79, c.topLeft.row + 24).ch, 'Z');
+    }
+  }
+}
+
+TEST(TerminalPainter, AfterInvalidateTheCursorIsHiddenAgain) {
+  // A suspension shows the cursor behind the painter's back.
+  CellGrid grid;
+  grid.Reset(4, 2, TermCell{'x', 7, 0, false});
+  TerminalPainter painter;
+  std::string bytes;
+  painter.Paint(grid, bytes);
+  EXPECT_NE(bytes.find("\x1B[?25l"), std::string::npos);
+  painter.Invalidate();
+  bytes.clear();
+  painter.Paint(grid, bytes);
+  EXPECT_TRUE(bytes.starts_with("\x1B[?25l")) << ::testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1B[2J"), std::string::npos);
 }
 
 TEST(TerminalScreen, AResizeRepaintsEverythingAtTheNewSize) {
