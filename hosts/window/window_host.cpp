@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/window/sdl_keys.h"
+#include "hosts/window/window_beeper.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_video.h"
 #include "platform/frame.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/blink.h"
@@ -23,133 +26,8 @@ namespace tyx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using window::Key;
 
 constexpr const char* kTitle = "TyX Apply";
-
-bool videoStarted = false;
-
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
-bool DisplayVariableSet() { return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY"); }
-
-// The desktop's own window systems, never SDL's fallbacks (a console
-// framebuffer, an offscreen or dummy driver, which also cannot wait for
-// events without polling). SDL_VIDEODRIVER in the environment still decides.
-std::string DesktopVideoDrivers() {
-  std::string drivers;
-  if (EnvironmentSet("DISPLAY")) drivers = "x11";
-  if (EnvironmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-  return drivers;
-}
-
-bool TraceWanted() {
-  const char* value = std::getenv("TYX_WINDOW_TRACE");
-  return value && *value && std::strcmp(value, "0") != 0;
-}
-
-// Starts SDL's video once; what it starts stays for the window.
-bool StartVideo(std::string& error) {
-  if (videoStarted) return true;
-  // The picture is scaled on the CPU and only copied to the window, so the
-  // plain framebuffer is the cheapest way there: no GL context at start-up.
-  // The environment may still ask for SDL_FRAMEBUFFER_ACCELERATION=1.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The program may wait at its menu for hours; let the desktop sleep.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  const std::string drivers = DesktopVideoDrivers();
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    SDL_Quit();
-    return false;
-  }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!EnvironmentSet("SDL_VIDEODRIVER") && (!driver || drivers.find(driver) == std::string::npos)) {
-    error = std::string("no window system among ") + drivers;
-    SDL_Quit();
-    return false;
-  }
-  videoStarted = true;
-  return true;
-}
-
-Key KeyOf(const SDL_Keysym& sym, char& letter) {
-  switch (sym.sym) {
-    case SDLK_RETURN: return Key::Enter;
-    case SDLK_KP_ENTER: return Key::KeypadEnter;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_F1: return Key::F1;
-    case SDLK_F2: return Key::F2;
-    case SDLK_F3: return Key::F3;
-    case SDLK_F4: return Key::F4;
-    case SDLK_F5: return Key::F5;
-    case SDLK_F6: return Key::F6;
-    case SDLK_F7: return Key::F7;
-    case SDLK_F8: return Key::F8;
-    case SDLK_F9: return Key::F9;
-    case SDLK_F10: return Key::F10;
-    case SDLK_F11: return Key::F11;
-    case SDLK_F12: return Key::F12;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_PAGEUP: return Key::PageUp;
-    case SDLK_PAGEDOWN: return Key::PageDown;
-    case SDLK_INSERT: return Key::Insert;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_KP_0: return Key::Keypad0;
-    case SDLK_KP_1: return Key::Keypad1;
-    case SDLK_KP_2: return Key::Keypad2;
-    case SDLK_KP_3: return Key::Keypad3;
-    case SDLK_KP_4: return Key::Keypad4;
-    case SDLK_KP_5: return Key::Keypad5;
-    case SDLK_KP_6: return Key::Keypad6;
-    case SDLK_KP_7: return Key::Keypad7;
-    case SDLK_KP_8: return Key::Keypad8;
-    case SDLK_KP_9: return Key::Keypad9;
-    case SDLK_KP_PERIOD: return Key::KeypadPeriod;
-    case SDLK_PAUSE: return Key::Pause;
-    case SDLK_SCROLLLOCK: return Key::ScrollLock;
-    default: break;
-  }
-  if (sym.sym >= 'a' && sym.sym <= 'z') {
-    letter = static_cast<char>(sym.sym);
-    return Key::Letter;
-  }
-  // A layout without Latin letters: the letter printed on a US keyboard.
-  if (sym.sym >= 0x80 && (sym.sym & SDLK_SCANCODE_MASK) == 0 && sym.scancode >= SDL_SCANCODE_A &&
-      sym.scancode <= SDL_SCANCODE_Z) {
-    letter = static_cast<char>('a' + (sym.scancode - SDL_SCANCODE_A));
-    return Key::Letter;
-  }
-  return Key::Other;
-}
-
-window::KeyDown KeyDownOf(const SDL_KeyboardEvent& event) {
-  window::KeyDown down;
-  down.key = KeyOf(event.keysym, down.letter);
-  if (event.keysym.sym >= 32 && event.keysym.sym < 127) down.plain = static_cast<char>(event.keysym.sym);
-  const Uint16 mod = event.keysym.mod;
-  down.modifiers.shift = (mod & KMOD_SHIFT) != 0;
-  down.modifiers.leftCtrl = (mod & KMOD_LCTRL) != 0;
-  down.modifiers.rightCtrl = (mod & KMOD_RCTRL) != 0;
-  down.modifiers.leftAlt = (mod & KMOD_LALT) != 0;
-  down.modifiers.rightAlt = (mod & KMOD_RALT) != 0;
-  down.modifiers.altGr = (mod & KMOD_MODE) != 0;
-  down.modifiers.numLock = (mod & KMOD_NUM) != 0;
-  down.repeat = event.repeat != 0;
-  return down;
-}
 
 // What is on the screen, so a picture is drawn only when it changes.
 struct ShownPicture {
@@ -191,7 +69,6 @@ class WindowHost : public Host {
   // changed since the last one) and returns the area it changed.
   SDL_Rect Draw(const Machine& machine, const FrameOptions& options, bool whole);
   void ToggleFullscreen();
-  void StopBellWhenDone();
   void Shutdown();
 
   SDL_Window* window_ = nullptr;
@@ -214,18 +91,15 @@ class WindowHost : public Host {
   std::uint64_t blinkCheckedVersion_ = ~std::uint64_t{0};
   bool blinkingCells_ = false;
   Clock::time_point epoch_ = Clock::now();
-  bool trace_ = TraceWanted();
+  bool trace_ = window::TraceWanted();
   bool firstFrameTraced_ = false;
 
-  SDL_AudioDeviceID audio_ = 0;
-  bool audioFailed_ = false;
-  std::vector<Sint16> beep_;
-  std::optional<Clock::time_point> bellEnds_;
+  window::Beeper beeper_;
 };
 
 WindowHost::WindowHost() {
   std::string error;
-  if (!StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
+  if (!window::StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
   SDL_Rect usable{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const picture::Size size = picture::DefaultWindowSize({usable.w, usable.h});
@@ -233,8 +107,7 @@ WindowHost::WindowHost() {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
-    SDL_Quit();
-    videoStarted = false;
+    window::StopVideo();
     throw HostUnavailable("cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
@@ -246,8 +119,7 @@ WindowHost::WindowHost() {
 }
 
 void WindowHost::Shutdown() {
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  beeper_.Close();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
@@ -301,14 +173,14 @@ void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> w
     got = ms > 0 ? SDL_WaitEventTimeout(&event, ms) : SDL_PollEvent(&event);
   }
   if (!got) {
-    StopBellWhenDone();
+    beeper_.CloseWhenDone();
     return;
   }
   Handle(event, machine);
   while (SDL_PollEvent(&event)) Handle(event, machine);
   // A stroke's text comes with it, in the same batch of events.
   ActOnUndecided(machine);
-  StopBellWhenDone();
+  beeper_.CloseWhenDone();
 }
 
 void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
@@ -337,7 +209,7 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
       }
       break;
     case SDL_KEYDOWN: {
-      const window::KeyDown down = KeyDownOf(event.key);
+      const window::KeyDown down = window::KeyDownOf(event.key);
       const window::KeyAction action = window::MapKeyDown(down);
       strokeText_ = action.text;
       if (action.text == window::StrokeText::Decides) {
@@ -412,7 +284,7 @@ bool WindowHost::HasBlinkingCells(const Machine& machine) {
 }
 
 std::optional<Clock::time_point> WindowHost::NextWake(const Machine& machine, bool cursor) {
-  std::optional<Clock::time_point> wake = bellEnds_;
+  std::optional<Clock::time_point> wake = beeper_.CloseDue();
   if (machine.InGraphics()) return wake;
   const std::uint64_t now = ElapsedMs(Clock::now());
   const auto earliest = [&](std::uint64_t ms) { wake = wake ? std::min(*wake, AtMs(ms)) : AtMs(ms); };
@@ -523,57 +395,7 @@ void WindowHost::ToggleFullscreen() {
   surfaceStale_ = true;
 }
 
-void WindowHost::Bell() {
-  // A short beep when there is sound; never a reason to wait or to fail.
-  if (audioFailed_) return;
-  if (!audio_) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      audioFailed_ = true;
-      return;
-    }
-    SDL_AudioSpec want{};
-    want.freq = 22050;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!audio_) {
-      audioFailed_ = true;
-      return;
-    }
-    if (beep_.empty()) {
-      // 200 ms of a square wave near the PC speaker's beep, faded in and out
-      // so it does not click.
-      constexpr int kRate = 22050, kLength = kRate / 5, kFade = kRate / 200;
-      beep_.resize(kLength);
-      for (int i = 0; i < kLength; ++i) {
-        const int level = std::min({i, kLength - 1 - i, kFade});
-        const bool high = (i * 2 * 896 / kRate) % 2 == 0;
-        beep_[static_cast<std::size_t>(i)] = static_cast<Sint16>((high ? 4000 : -4000) * level / kFade);
-      }
-    }
-    SDL_PauseAudioDevice(audio_, 0);
-  }
-  const Uint32 bytes = static_cast<Uint32>(beep_.size() * sizeof(Sint16));
-  if (SDL_GetQueuedAudioSize(audio_) > bytes) return;  // a beep is still sounding
-  SDL_QueueAudio(audio_, beep_.data(), bytes);
-  // Close the device once the beep has played: an open device keeps SDL's
-  // audio thread running.
-  bellEnds_ = Clock::now() + std::chrono::milliseconds(200 * 2 + 100);
-}
-
-void WindowHost::StopBellWhenDone() {
-  if (!bellEnds_) return;
-  const Clock::time_point now = Clock::now();
-  if (now < *bellEnds_) return;
-  if (audio_ && SDL_GetQueuedAudioSize(audio_) > 0) {
-    bellEnds_ = now + std::chrono::milliseconds(100);
-    return;
-  }
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
-  bellEnds_.reset();
-}
+void WindowHost::Bell() { beeper_.Ring(); }
 
 void WindowHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::string& lastLine) {
   // The window closes with the program; the line that ended it stays on stderr.
@@ -584,13 +406,13 @@ void WindowHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::strin
 }  // namespace
 
 bool WindowDisplayAvailable() {
-  if (!DisplayVariableSet()) return false;
+  if (!window::DisplayVariableSet()) return false;
   std::string error;
-  return StartVideo(error);
+  return window::StartVideo(error);
 }
 
 std::unique_ptr<Host> CreateWindowHost() {
-  if (!DisplayVariableSet()) {
+  if (!window::DisplayVariableSet()) {
     throw HostUnavailable(
         "there is no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "try --display=terminal or --display=headless");
