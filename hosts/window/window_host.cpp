@@ -5,20 +5,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_beeper.h"
+#include "hosts/window/window_canvas.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_presenter.h"
 #include "hosts/window/window_video.h"
 #include "platform/frame.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/blink.h"
-#include "platform/picture/picture_scaler.h"
 #include "platform/program_exit.h"
 
 namespace tyx {
@@ -29,14 +28,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "TyX Apply";
 
-// What is on the screen, so a picture is drawn only when it changes.
-struct ShownPicture {
-  std::uint64_t version = 0;
-  VideoMode mode = VideoMode::Text80x25;
-  bool blinkVisible = true;
-  bool showCursor = false;
-  bool operator==(const ShownPicture&) const = default;
-};
+// The window's surface where the video driver has one (X11), else a
+// renderer (SDL's Wayland driver has no surface without framebuffer
+// acceleration). A window that can be drawn in by neither is an error.
+std::unique_ptr<window::WindowCanvas> OpenCanvas(SDL_Window* window) {
+  std::string noSurface;
+  std::string noRenderer;
+  if (auto canvas = window::OpenSurfaceCanvas(window, noSurface)) return canvas;
+  if (auto canvas = window::OpenRendererCanvas(window, noRenderer)) return canvas;
+  throw HostUnavailable("cannot draw in the window: it has no surface (" + noSurface + ") and no renderer (" +
+                        noRenderer + ")");
+}
 
 class WindowHost : public Host {
  public:
@@ -65,16 +67,11 @@ class WindowHost : public Host {
   std::optional<Clock::time_point> NextWake(const Machine& machine, bool cursor);
   bool HasBlinkingCells(const Machine& machine);
   void Present(const Machine& machine, bool cursor);
-  // Draws the picture into the window's surface (all of it, or only what
-  // changed since the last one) and returns the area it changed.
-  SDL_Rect Draw(const Machine& machine, const FrameOptions& options, bool whole);
   void ToggleFullscreen();
   void Shutdown();
 
   SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // the window's, valid until it is resized
-  bool surfaceStale_ = true;
-  bool exposed_ = false;
+  std::unique_ptr<window::WindowPresenter> presenter_;
   bool closed_ = false;
   // The text of the last key stroke; a stroke with Alt waits for its text.
   struct Stroke {
@@ -83,11 +80,6 @@ class WindowHost : public Host {
   };
   window::StrokeText strokeText_ = window::StrokeText::Typed;
   std::optional<Stroke> undecided_;
-  std::optional<ShownPicture> shown_;
-  IndexedFrame frame_;
-  IndexedFrame drawn_;  // the picture on the surface
-  picture::PictureScaler scaler_;
-  std::vector<std::uint32_t> staging_;  // for window formats other than XRGB8888
   std::uint64_t blinkCheckedVersion_ = ~std::uint64_t{0};
   bool blinkingCells_ = false;
   Clock::time_point epoch_ = Clock::now();
@@ -111,18 +103,26 @@ WindowHost::WindowHost() {
     throw HostUnavailable("cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
+  try {
+    presenter_ = std::make_unique<window::WindowPresenter>(OpenCanvas(window_));
+  } catch (const HostUnavailable&) {
+    // A window that cannot be drawn in is no window: gone before it shows.
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    throw;
+  }
   SDL_StartTextInput();
   if (trace_) {
-    std::fprintf(stderr, "tyx-apply: window: %dx%d on %s, framebuffer acceleration %s\n", size.width, size.height,
-                 SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION));
+    std::fprintf(stderr, "tyx-apply: window: %dx%d on %s, drawn through %s\n", size.width, size.height,
+                 SDL_GetCurrentVideoDriver(), presenter_->Describe().c_str());
   }
 }
 
 void WindowHost::Shutdown() {
   beeper_.Close();
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  surface_ = nullptr;
   // No SDL_Quit once a window has existed: SDL wakes its own event wait by
   // sending the window an event over a second X connection, and closing that
   // connection right after the window is gone can report the late event as
@@ -197,12 +197,12 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-          surfaceStale_ = true;
+          presenter_->Resized();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          exposed_ = true;
+          presenter_->Exposed();
           break;
         default:
           break;
@@ -294,105 +294,33 @@ std::optional<Clock::time_point> WindowHost::NextWake(const Machine& machine, bo
 }
 
 void WindowHost::Present(const Machine& machine, bool cursor) {
-  if (!window_) return;
+  if (!presenter_) return;
   const picture::BlinkPhase phase = picture::BlinkAt(ElapsedMs(Clock::now()));
-  const bool text = !machine.InGraphics();
   FrameOptions options;
   options.blinkVisible = !HasBlinkingCells(machine) || phase.charactersVisible;
-  options.showCursor = text && cursor && phase.cursorOn;
-  const ShownPicture wanted{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor};
-
-  if (surfaceStale_) {
-    surface_ = SDL_GetWindowSurface(window_);
-    surfaceStale_ = false;
-    shown_.reset();
+  options.showCursor = !machine.InGraphics() && cursor && phase.cursorOn;
+  const picture::Size before = presenter_->Drawable();
+  bool drew = false;
+  try {
+    drew = presenter_->Present(machine, options);
+  } catch (const window::CanvasError& failure) {
+    // Never an empty window that goes on as if it showed the program.
+    throw ProgramExit{kExitUsage, std::string("tyx-apply: cannot draw in the window: ") + failure.what()};
   }
-  if (!surface_) return;
-  if (shown_ && *shown_ == wanted) {
-    if (exposed_) SDL_UpdateWindowSurface(window_);
-    exposed_ = false;
-    return;
-  }
-  const bool whole = !shown_;
-  const SDL_Rect changed = Draw(machine, options, whole);
-  if (whole || exposed_) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (changed.w > 0 && changed.h > 0) {
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
-  }
-  shown_ = wanted;
-  exposed_ = false;
-  if (trace_ && !firstFrameTraced_) {
+  if (!trace_) return;
+  const picture::Size drawable = presenter_->Drawable();
+  if (drawable != before) std::fprintf(stderr, "tyx-apply: window: drawable %dx%d\n", drawable.width, drawable.height);
+  if (drew && !firstFrameTraced_) {
     firstFrameTraced_ = true;
     std::fprintf(stderr, "tyx-apply: window: first frame presented after %llu ms\n",
                  static_cast<unsigned long long>(ElapsedMs(Clock::now())));
   }
 }
 
-SDL_Rect WindowHost::Draw(const Machine& machine, const FrameOptions& options, bool whole) {
-  RenderFrame(machine, options, frame_);
-  SDL_Surface* surface = surface_;
-  const picture::Rect area = picture::FitPicture({surface->w, surface->h});
-  if (area.width <= 0 || area.height <= 0) return {};
-
-  // Only the rows that changed since the last picture are scaled again: a
-  // blinking cursor or a type-out step touches a few rows.
-  int firstRow = 0;
-  int lastRow = frame_.height - 1;
-  if (!whole && drawn_.width == frame_.width && drawn_.height == frame_.height) {
-    const std::size_t width = static_cast<std::size_t>(frame_.width);
-    const auto rowDiffers = [&](int row) {
-      const std::size_t start = static_cast<std::size_t>(row) * width;
-      return std::memcmp(frame_.pixels.data() + start, drawn_.pixels.data() + start, width) != 0;
-    };
-    while (firstRow <= lastRow && !rowDiffers(firstRow)) ++firstRow;
-    while (lastRow >= firstRow && !rowDiffers(lastRow)) --lastRow;
-    if (firstRow > lastRow) return {};
-  } else if (!whole) {
-    whole = true;
-  }
-
-  if (whole) {
-    // Black bars beside or above and below the 4:3 picture.
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect bars[4] = {
-        {0, 0, surface->w, area.y},
-        {0, area.y + area.height, surface->w, surface->h - area.y - area.height},
-        {0, area.y, area.x, area.height},
-        {area.x + area.width, area.y, surface->w - area.x - area.width, area.height},
-    };
-    for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    }
-  }
-
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
-  auto* topLeft = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
-                  static_cast<std::ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
-  const picture::Size size{area.width, area.height};
-  picture::PictureScaler::Rows rows;
-  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-    rows = scaler_.ScaleRows(frame_, size, reinterpret_cast<std::uint32_t*>(topLeft),
-                             static_cast<std::size_t>(surface->pitch) / 4, firstRow, lastRow);
-  } else {
-    staging_.resize(static_cast<std::size_t>(area.width) * area.height);
-    rows = scaler_.ScaleRows(frame_, size, staging_.data(), static_cast<std::size_t>(area.width), firstRow, lastRow);
-    if (rows.end > rows.first) {
-      SDL_ConvertPixels(area.width, rows.end - rows.first, SDL_PIXELFORMAT_RGB888,
-                        staging_.data() + static_cast<std::size_t>(rows.first) * area.width, area.width * 4,
-                        surface->format->format, topLeft + static_cast<std::ptrdiff_t>(rows.first) * surface->pitch,
-                        surface->pitch);
-    }
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  std::swap(frame_, drawn_);
-  return {area.x, area.y + rows.first, area.width, rows.end - rows.first};
-}
-
 void WindowHost::ToggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  surfaceStale_ = true;
+  presenter_->Resized();
 }
 
 void WindowHost::Bell() { beeper_.Ring(); }
