@@ -12,9 +12,11 @@
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_beeper.h"
 #include "hosts/window/window_canvas.h"
+#include "hosts/window/window_end_signals.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_presenter.h"
 #include "hosts/window/window_video.h"
+#include "hosts/window/window_x11_ends.h"
 #include "platform/frame.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/blink.h"
@@ -72,7 +74,9 @@ class WindowHost : public Host {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<window::WindowPresenter> presenter_;
+  // Closed, destroyed from outside, or ended by a signal: the user is gone.
   bool closed_ = false;
+  std::optional<window::EndSignals> endSignals_;
   // The text of the last key stroke; a stroke with Alt waits for its text.
   struct Stroke {
     window::KeyDown down;
@@ -111,6 +115,8 @@ WindowHost::WindowHost() {
     window_ = nullptr;
     throw;
   }
+  window::WatchX11Window(window_);
+  endSignals_.emplace();
   SDL_StartTextInput();
   if (trace_) {
     std::fprintf(stderr, "tyx-apply: window: %dx%d on %s, drawn through %s\n", size.width, size.height,
@@ -119,6 +125,7 @@ WindowHost::WindowHost() {
 }
 
 void WindowHost::Shutdown() {
+  endSignals_.reset();
   beeper_.Close();
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
@@ -178,6 +185,7 @@ void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> w
   }
   Handle(event, machine);
   while (SDL_PollEvent(&event)) Handle(event, machine);
+  if (window::X11WindowLost()) closed_ = true;
   // A stroke's text comes with it, in the same batch of events.
   ActOnUndecided(machine);
   beeper_.CloseWhenDone();
@@ -187,8 +195,11 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
   // A stroke with Alt whose text has not followed it has none.
   if (event.type != SDL_TEXTINPUT) ActOnUndecided(machine);
   switch (event.type) {
-    case SDL_QUIT:
+    case SDL_QUIT:  // also SIGHUP, SIGTERM and SIGINT
       closed_ = true;
+      break;
+    case SDL_SYSWMEVENT:
+      if (window::IsX11WindowDestroyed(*event.syswm.msg)) closed_ = true;
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -325,7 +336,8 @@ void WindowHost::ToggleFullscreen() {
 
 void WindowHost::Bell() { beeper_.Ring(); }
 
-void WindowHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::string& lastLine) {
+void WindowHost::Finish(Machine& /*machine*/, int exitCode, const std::string& lastLine) {
+  window::X11ProgramEnded(exitCode);
   // The window closes with the program; the line that ended it stays on stderr.
   if (!lastLine.empty()) std::fprintf(stderr, "%s\n", lastLine.c_str());
   Shutdown();

@@ -100,6 +100,8 @@ bool StartVideo(std::string& error) {
   // The program may wait at its menu for hours; let the desktop sleep.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, kAppName);
+  // The window host takes the end signals itself (window_end_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const std::string desktop = DesktopVideoDrivers();
   std::string drivers = EnvironmentSet("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : desktop;
   if (!LeaveOutWaylandWithoutSeat(drivers, error)) return false;
