@@ -110,7 +110,7 @@ WindowHost::WindowHost() {
   try {
     presenter_ = std::make_unique<window::WindowPresenter>(OpenCanvas(window_));
   } catch (const HostUnavailable&) {
-    // A window that cannot be drawn in is no window: gone before it shows.
+    // A window that cannot be drawn in is no window: it goes at once.
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     throw;

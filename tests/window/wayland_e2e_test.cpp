@@ -25,11 +25,12 @@ namespace {
 
 constexpr picture::Size kOutput{1280, 960};
 
-// weston with its X backend on `display`, its socket in a private runtime
-// folder; the kiosk shell shows the one window fullscreen.
+// weston with its X backend on `display` (the kiosk shell shows the one
+// window fullscreen), or headless without one, its socket in a private
+// runtime folder.
 class Compositor {
  public:
-  Compositor(const std::string& display, const fs::path& folder) : runtime_(folder / "runtime") {
+  Compositor(const std::optional<std::string>& display, const fs::path& folder) : runtime_(folder / "runtime") {
     fs::create_directories(runtime_);
     chmod(runtime_.c_str(), 0700);
     pid_ = fork();
@@ -37,9 +38,15 @@ class Compositor {
       const int log = open((folder / "weston.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(log, 1);
       dup2(log, 2);
-      setenv("DISPLAY", display.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
+      if (!display) {
+        unsetenv("DISPLAY");
+        execlp("weston", "weston", "--backend=headless-backend.so", "--socket=tyx-test", "--idle-time=0",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setenv("DISPLAY", display->c_str(), 1);
       const std::string width = "--width=" + std::to_string(kOutput.width);
       const std::string height = "--height=" + std::to_string(kOutput.height);
       execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
@@ -113,6 +120,29 @@ TEST(WaylandEndToEnd, TheMenuShowsOnACompositorWithoutX) {
   Shell(display.Name(), "xdotool key --window " + outputWindow + " q");
   EXPECT_EQ(run.WaitExit(60s), std::optional<int>(0)) << run.Stderr();
   if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
+}
+
+// A headless compositor has no input seat, and SDL's Wayland driver would
+// crash while starting there: the window is refused with a reason instead,
+// and without --display the program looks for a terminal.
+TEST(WaylandEndToEnd, ACompositorWithoutASeatIsRefusedWithExit64) {
+  if (!HaveTool("weston")) GTEST_SKIP() << "weston is not installed";
+  const fs::path dir = FreshDirectory("wayland-seatless");
+  Compositor compositor(std::nullopt, dir);
+  ASSERT_TRUE(compositor.Ready()) << ReadFile(dir / "weston.log");
+  const struct {
+    const char* option;
+    const char* says;
+  } cases[] = {
+      {"--display=window", "offers no input seat, so a window there could take no keys"},
+      {"", "no graphical display and no terminal"},  // its stdin is no terminal either
+  };
+  for (const auto& c : cases) {
+    WindowRun run(compositor.ForClients(), dir / (*c.option ? "window" : "automatic"), false, c.option);
+    EXPECT_EQ(run.WaitExit(60s), std::optional<int>(64)) << c.option << "\n" << run.Stderr();
+    EXPECT_NE(run.Stderr().find(c.says), std::string::npos) << c.option << "\n" << run.Stderr();
+  }
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

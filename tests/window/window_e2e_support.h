@@ -46,10 +46,13 @@ using Environment = std::vector<std::string>;
 inline Environment OnX(const std::string& display) { return {"DISPLAY=" + display, "WAYLAND_DISPLAY"}; }
 
 // tyx-apply in a window, its output in files of its folder; with `trace`,
-// the host's trace is in its stderr.
+// the host's trace is in its stderr. `option` chooses the display (empty:
+// the program chooses).
 class WindowRun {
  public:
-  WindowRun(const Environment& environment, const fs::path& directory, bool trace = false) : directory_(directory) {
+  WindowRun(const Environment& environment, const fs::path& directory, bool trace = false,
+            const std::string& option = "--display=window")
+      : directory_(directory) {
     fs::create_directories(directory);
     pid_ = fork();
     if (pid_ != 0) return;
@@ -73,7 +76,7 @@ class WindowRun {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(TYX_APPLY_BINARY, "tyx-apply", "--display=window", static_cast<char*>(nullptr));
+    execl(TYX_APPLY_BINARY, "tyx-apply", option.empty() ? nullptr : option.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ~WindowRun() {
