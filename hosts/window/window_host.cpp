@@ -179,21 +179,20 @@ void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> w
     const int ms = picture::WaitMilliseconds(remaining);
     got = ms > 0 ? SDL_WaitEventTimeout(&event, ms) : SDL_PollEvent(&event);
   }
-  if (!got) {
-    beeper_.CloseWhenDone();
-    return;
+  if (got) {
+    Handle(event, machine);
+    while (SDL_PollEvent(&event)) Handle(event, machine);
+    // A stroke's text comes with it, in the same batch of events.
+    ActOnUndecided(machine);
   }
-  Handle(event, machine);
-  while (SDL_PollEvent(&event)) Handle(event, machine);
   if (window::X11WindowLost()) closed_ = true;
-  // A stroke's text comes with it, in the same batch of events.
-  ActOnUndecided(machine);
   beeper_.CloseWhenDone();
 }
 
 void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
-  // A stroke with Alt whose text has not followed it has none.
-  if (event.type != SDL_TEXTINPUT) ActOnUndecided(machine);
+  // A stroke with Alt whose text has not followed it has none. (The raw
+  // event of a key comes before the stroke, never between it and its text.)
+  if (event.type != SDL_TEXTINPUT && event.type != SDL_SYSWMEVENT) ActOnUndecided(machine);
   switch (event.type) {
     case SDL_QUIT:  // also SIGHUP, SIGTERM and SIGINT
       closed_ = true;
