@@ -5,17 +5,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "hosts/window/sdl_keys.h"
+#include "hosts/window/window_beeper.h"
+#include "hosts/window/window_canvas.h"
+#include "hosts/window/window_end_signals.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_presenter.h"
+#include "hosts/window/window_video.h"
+#include "hosts/window/window_x11_ends.h"
 #include "platform/frame.h"
 #include "platform/pc_keys.h"
 #include "platform/picture/blink.h"
-#include "platform/picture/picture_scaler.h"
 #include "platform/program_exit.h"
 
 namespace tyx {
@@ -23,142 +27,20 @@ namespace tyx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using window::Key;
 
 constexpr const char* kTitle = "TyX Apply";
 
-bool videoStarted = false;
-
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
+// The window's surface where the video driver has one (X11), else a
+// renderer (SDL's Wayland driver has no surface without framebuffer
+// acceleration). A window that can be drawn in by neither is an error.
+std::unique_ptr<window::WindowCanvas> OpenCanvas(SDL_Window* window) {
+  std::string noSurface;
+  std::string noRenderer;
+  if (auto canvas = window::OpenSurfaceCanvas(window, noSurface)) return canvas;
+  if (auto canvas = window::OpenRendererCanvas(window, noRenderer)) return canvas;
+  throw HostUnavailable("cannot draw in the window: it has no surface (" + noSurface + ") and no renderer (" +
+                        noRenderer + ")");
 }
-
-bool DisplayVariableSet() { return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY"); }
-
-// The desktop's own window systems, never SDL's fallbacks (a console
-// framebuffer, an offscreen or dummy driver, which also cannot wait for
-// events without polling). SDL_VIDEODRIVER in the environment still decides.
-std::string DesktopVideoDrivers() {
-  std::string drivers;
-  if (EnvironmentSet("DISPLAY")) drivers = "x11";
-  if (EnvironmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-  return drivers;
-}
-
-bool TraceWanted() {
-  const char* value = std::getenv("TYX_WINDOW_TRACE");
-  return value && *value && std::strcmp(value, "0") != 0;
-}
-
-// Starts SDL's video once; what it starts stays for the window.
-bool StartVideo(std::string& error) {
-  if (videoStarted) return true;
-  // The picture is scaled on the CPU and only copied to the window, so the
-  // plain framebuffer is the cheapest way there: no GL context at start-up.
-  // The environment may still ask for SDL_FRAMEBUFFER_ACCELERATION=1.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The program may wait at its menu for hours; let the desktop sleep.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  const std::string drivers = DesktopVideoDrivers();
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    SDL_Quit();
-    return false;
-  }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!EnvironmentSet("SDL_VIDEODRIVER") && (!driver || drivers.find(driver) == std::string::npos)) {
-    error = std::string("no window system among ") + drivers;
-    SDL_Quit();
-    return false;
-  }
-  videoStarted = true;
-  return true;
-}
-
-Key KeyOf(const SDL_Keysym& sym, char& letter) {
-  switch (sym.sym) {
-    case SDLK_RETURN: return Key::Enter;
-    case SDLK_KP_ENTER: return Key::KeypadEnter;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_F1: return Key::F1;
-    case SDLK_F2: return Key::F2;
-    case SDLK_F3: return Key::F3;
-    case SDLK_F4: return Key::F4;
-    case SDLK_F5: return Key::F5;
-    case SDLK_F6: return Key::F6;
-    case SDLK_F7: return Key::F7;
-    case SDLK_F8: return Key::F8;
-    case SDLK_F9: return Key::F9;
-    case SDLK_F10: return Key::F10;
-    case SDLK_F11: return Key::F11;
-    case SDLK_F12: return Key::F12;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_PAGEUP: return Key::PageUp;
-    case SDLK_PAGEDOWN: return Key::PageDown;
-    case SDLK_INSERT: return Key::Insert;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_KP_0: return Key::Keypad0;
-    case SDLK_KP_1: return Key::Keypad1;
-    case SDLK_KP_2: return Key::Keypad2;
-    case SDLK_KP_3: return Key::Keypad3;
-    case SDLK_KP_4: return Key::Keypad4;
-    case SDLK_KP_5: return Key::Keypad5;
-    case SDLK_KP_6: return Key::Keypad6;
-    case SDLK_KP_7: return Key::Keypad7;
-    case SDLK_KP_8: return Key::Keypad8;
-    case SDLK_KP_9: return Key::Keypad9;
-    case SDLK_KP_PERIOD: return Key::KeypadPeriod;
-    case SDLK_PAUSE: return Key::Pause;
-    case SDLK_SCROLLLOCK: return Key::ScrollLock;
-    default: break;
-  }
-  if (sym.sym >= 'a' && sym.sym <= 'z') {
-    letter = static_cast<char>(sym.sym);
-    return Key::Letter;
-  }
-  // A layout without Latin letters: the letter printed on a US keyboard.
-  if (sym.sym >= 0x80 && (sym.sym & SDLK_SCANCODE_MASK) == 0 && sym.scancode >= SDL_SCANCODE_A &&
-      sym.scancode <= SDL_SCANCODE_Z) {
-    letter = static_cast<char>('a' + (sym.scancode - SDL_SCANCODE_A));
-    return Key::Letter;
-  }
-  return Key::Other;
-}
-
-window::KeyDown KeyDownOf(const SDL_KeyboardEvent& event) {
-  window::KeyDown down;
-  down.key = KeyOf(event.keysym, down.letter);
-  if (event.keysym.sym >= 32 && event.keysym.sym < 127) down.plain = static_cast<char>(event.keysym.sym);
-  const Uint16 mod = event.keysym.mod;
-  down.modifiers.shift = (mod & KMOD_SHIFT) != 0;
-  down.modifiers.leftCtrl = (mod & KMOD_LCTRL) != 0;
-  down.modifiers.rightCtrl = (mod & KMOD_RCTRL) != 0;
-  down.modifiers.leftAlt = (mod & KMOD_LALT) != 0;
-  down.modifiers.rightAlt = (mod & KMOD_RALT) != 0;
-  down.modifiers.altGr = (mod & KMOD_MODE) != 0;
-  down.modifiers.numLock = (mod & KMOD_NUM) != 0;
-  down.repeat = event.repeat != 0;
-  return down;
-}
-
-// What is on the screen, so a picture is drawn only when it changes.
-struct ShownPicture {
-  std::uint64_t version = 0;
-  VideoMode mode = VideoMode::Text80x25;
-  bool blinkVisible = true;
-  bool showCursor = false;
-  bool operator==(const ShownPicture&) const = default;
-};
 
 class WindowHost : public Host {
  public:
@@ -187,18 +69,14 @@ class WindowHost : public Host {
   std::optional<Clock::time_point> NextWake(const Machine& machine, bool cursor);
   bool HasBlinkingCells(const Machine& machine);
   void Present(const Machine& machine, bool cursor);
-  // Draws the picture into the window's surface (all of it, or only what
-  // changed since the last one) and returns the area it changed.
-  SDL_Rect Draw(const Machine& machine, const FrameOptions& options, bool whole);
   void ToggleFullscreen();
-  void StopBellWhenDone();
   void Shutdown();
 
   SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // the window's, valid until it is resized
-  bool surfaceStale_ = true;
-  bool exposed_ = false;
+  std::unique_ptr<window::WindowPresenter> presenter_;
+  // Closed, destroyed from outside, or ended by a signal: the user is gone.
   bool closed_ = false;
+  std::optional<window::EndSignals> endSignals_;
   // The text of the last key stroke; a stroke with Alt waits for its text.
   struct Stroke {
     window::KeyDown down;
@@ -206,26 +84,18 @@ class WindowHost : public Host {
   };
   window::StrokeText strokeText_ = window::StrokeText::Typed;
   std::optional<Stroke> undecided_;
-  std::optional<ShownPicture> shown_;
-  IndexedFrame frame_;
-  IndexedFrame drawn_;  // the picture on the surface
-  picture::PictureScaler scaler_;
-  std::vector<std::uint32_t> staging_;  // for window formats other than XRGB8888
   std::uint64_t blinkCheckedVersion_ = ~std::uint64_t{0};
   bool blinkingCells_ = false;
   Clock::time_point epoch_ = Clock::now();
-  bool trace_ = TraceWanted();
+  bool trace_ = window::TraceWanted();
   bool firstFrameTraced_ = false;
 
-  SDL_AudioDeviceID audio_ = 0;
-  bool audioFailed_ = false;
-  std::vector<Sint16> beep_;
-  std::optional<Clock::time_point> bellEnds_;
+  window::Beeper beeper_;
 };
 
 WindowHost::WindowHost() {
   std::string error;
-  if (!StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
+  if (!window::StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
   SDL_Rect usable{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   const picture::Size size = picture::DefaultWindowSize({usable.w, usable.h});
@@ -233,24 +103,33 @@ WindowHost::WindowHost() {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = SDL_GetError();
-    SDL_Quit();
-    videoStarted = false;
+    window::StopVideo();
     throw HostUnavailable("cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
+  try {
+    presenter_ = std::make_unique<window::WindowPresenter>(OpenCanvas(window_));
+  } catch (const HostUnavailable&) {
+    // A window that cannot be drawn in is no window: it goes at once.
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    throw;
+  }
+  window::WatchX11Window(window_);
+  endSignals_.emplace();
   SDL_StartTextInput();
   if (trace_) {
-    std::fprintf(stderr, "tyx-apply: window: %dx%d on %s, framebuffer acceleration %s\n", size.width, size.height,
-                 SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION));
+    std::fprintf(stderr, "tyx-apply: window: %dx%d on %s, drawn through %s\n", size.width, size.height,
+                 SDL_GetCurrentVideoDriver(), presenter_->Describe().c_str());
   }
 }
 
 void WindowHost::Shutdown() {
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  endSignals_.reset();
+  beeper_.Close();
+  presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  surface_ = nullptr;
   // No SDL_Quit once a window has existed: SDL wakes its own event wait by
   // sending the window an event over a second X connection, and closing that
   // connection right after the window is gone can report the late event as
@@ -300,23 +179,26 @@ void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> w
     const int ms = picture::WaitMilliseconds(remaining);
     got = ms > 0 ? SDL_WaitEventTimeout(&event, ms) : SDL_PollEvent(&event);
   }
-  if (!got) {
-    StopBellWhenDone();
-    return;
+  if (got) {
+    Handle(event, machine);
+    while (SDL_PollEvent(&event)) Handle(event, machine);
+    // A stroke's text comes with it, in the same batch of events.
+    ActOnUndecided(machine);
   }
-  Handle(event, machine);
-  while (SDL_PollEvent(&event)) Handle(event, machine);
-  // A stroke's text comes with it, in the same batch of events.
-  ActOnUndecided(machine);
-  StopBellWhenDone();
+  if (window::X11WindowLost()) closed_ = true;
+  beeper_.CloseWhenDone();
 }
 
 void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
-  // A stroke with Alt whose text has not followed it has none.
-  if (event.type != SDL_TEXTINPUT) ActOnUndecided(machine);
+  // A stroke with Alt whose text has not followed it has none. (The raw
+  // event of a key comes before the stroke, never between it and its text.)
+  if (event.type != SDL_TEXTINPUT && event.type != SDL_SYSWMEVENT) ActOnUndecided(machine);
   switch (event.type) {
-    case SDL_QUIT:
+    case SDL_QUIT:  // also SIGHUP, SIGTERM and SIGINT
       closed_ = true;
+      break;
+    case SDL_SYSWMEVENT:
+      if (window::IsX11WindowDestroyed(*event.syswm.msg)) closed_ = true;
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -325,19 +207,19 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-          surfaceStale_ = true;
+          presenter_->Resized();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          exposed_ = true;
+          presenter_->Exposed();
           break;
         default:
           break;
       }
       break;
     case SDL_KEYDOWN: {
-      const window::KeyDown down = KeyDownOf(event.key);
+      const window::KeyDown down = window::KeyDownOf(event.key);
       const window::KeyAction action = window::MapKeyDown(down);
       strokeText_ = action.text;
       if (action.text == window::StrokeText::Decides) {
@@ -412,7 +294,7 @@ bool WindowHost::HasBlinkingCells(const Machine& machine) {
 }
 
 std::optional<Clock::time_point> WindowHost::NextWake(const Machine& machine, bool cursor) {
-  std::optional<Clock::time_point> wake = bellEnds_;
+  std::optional<Clock::time_point> wake = beeper_.CloseDue();
   if (machine.InGraphics()) return wake;
   const std::uint64_t now = ElapsedMs(Clock::now());
   const auto earliest = [&](std::uint64_t ms) { wake = wake ? std::min(*wake, AtMs(ms)) : AtMs(ms); };
@@ -422,160 +304,39 @@ std::optional<Clock::time_point> WindowHost::NextWake(const Machine& machine, bo
 }
 
 void WindowHost::Present(const Machine& machine, bool cursor) {
-  if (!window_) return;
+  if (!presenter_) return;
   const picture::BlinkPhase phase = picture::BlinkAt(ElapsedMs(Clock::now()));
-  const bool text = !machine.InGraphics();
   FrameOptions options;
   options.blinkVisible = !HasBlinkingCells(machine) || phase.charactersVisible;
-  options.showCursor = text && cursor && phase.cursorOn;
-  const ShownPicture wanted{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor};
-
-  if (surfaceStale_) {
-    surface_ = SDL_GetWindowSurface(window_);
-    surfaceStale_ = false;
-    shown_.reset();
+  options.showCursor = !machine.InGraphics() && cursor && phase.cursorOn;
+  const picture::Size before = presenter_->Drawable();
+  bool drew = false;
+  try {
+    drew = presenter_->Present(machine, options);
+  } catch (const window::CanvasError& failure) {
+    // Never an empty window that goes on as if it showed the program.
+    throw ProgramExit{kExitUsage, std::string("tyx-apply: cannot draw in the window: ") + failure.what()};
   }
-  if (!surface_) return;
-  if (shown_ && *shown_ == wanted) {
-    if (exposed_) SDL_UpdateWindowSurface(window_);
-    exposed_ = false;
-    return;
-  }
-  const bool whole = !shown_;
-  const SDL_Rect changed = Draw(machine, options, whole);
-  if (whole || exposed_) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (changed.w > 0 && changed.h > 0) {
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
-  }
-  shown_ = wanted;
-  exposed_ = false;
-  if (trace_ && !firstFrameTraced_) {
+  if (!trace_) return;
+  const picture::Size drawable = presenter_->Drawable();
+  if (drawable != before) std::fprintf(stderr, "tyx-apply: window: drawable %dx%d\n", drawable.width, drawable.height);
+  if (drew && !firstFrameTraced_) {
     firstFrameTraced_ = true;
     std::fprintf(stderr, "tyx-apply: window: first frame presented after %llu ms\n",
                  static_cast<unsigned long long>(ElapsedMs(Clock::now())));
   }
 }
 
-SDL_Rect WindowHost::Draw(const Machine& machine, const FrameOptions& options, bool whole) {
-  RenderFrame(machine, options, frame_);
-  SDL_Surface* surface = surface_;
-  const picture::Rect area = picture::FitPicture({surface->w, surface->h});
-  if (area.width <= 0 || area.height <= 0) return {};
-
-  // Only the rows that changed since the last picture are scaled again: a
-  // blinking cursor or a type-out step touches a few rows.
-  int firstRow = 0;
-  int lastRow = frame_.height - 1;
-  if (!whole && drawn_.width == frame_.width && drawn_.height == frame_.height) {
-    const std::size_t width = static_cast<std::size_t>(frame_.width);
-    const auto rowDiffers = [&](int row) {
-      const std::size_t start = static_cast<std::size_t>(row) * width;
-      return std::memcmp(frame_.pixels.data() + start, drawn_.pixels.data() + start, width) != 0;
-    };
-    while (firstRow <= lastRow && !rowDiffers(firstRow)) ++firstRow;
-    while (lastRow >= firstRow && !rowDiffers(lastRow)) --lastRow;
-    if (firstRow > lastRow) return {};
-  } else if (!whole) {
-    whole = true;
-  }
-
-  if (whole) {
-    // Black bars beside or above and below the 4:3 picture.
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect bars[4] = {
-        {0, 0, surface->w, area.y},
-        {0, area.y + area.height, surface->w, surface->h - area.y - area.height},
-        {0, area.y, area.x, area.height},
-        {area.x + area.width, area.y, surface->w - area.x - area.width, area.height},
-    };
-    for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    }
-  }
-
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
-  auto* topLeft = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
-                  static_cast<std::ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
-  const picture::Size size{area.width, area.height};
-  picture::PictureScaler::Rows rows;
-  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-    rows = scaler_.ScaleRows(frame_, size, reinterpret_cast<std::uint32_t*>(topLeft),
-                             static_cast<std::size_t>(surface->pitch) / 4, firstRow, lastRow);
-  } else {
-    staging_.resize(static_cast<std::size_t>(area.width) * area.height);
-    rows = scaler_.ScaleRows(frame_, size, staging_.data(), static_cast<std::size_t>(area.width), firstRow, lastRow);
-    if (rows.end > rows.first) {
-      SDL_ConvertPixels(area.width, rows.end - rows.first, SDL_PIXELFORMAT_RGB888,
-                        staging_.data() + static_cast<std::size_t>(rows.first) * area.width, area.width * 4,
-                        surface->format->format, topLeft + static_cast<std::ptrdiff_t>(rows.first) * surface->pitch,
-                        surface->pitch);
-    }
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  std::swap(frame_, drawn_);
-  return {area.x, area.y + rows.first, area.width, rows.end - rows.first};
-}
-
 void WindowHost::ToggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  surfaceStale_ = true;
+  presenter_->Resized();
 }
 
-void WindowHost::Bell() {
-  // A short beep when there is sound; never a reason to wait or to fail.
-  if (audioFailed_) return;
-  if (!audio_) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      audioFailed_ = true;
-      return;
-    }
-    SDL_AudioSpec want{};
-    want.freq = 22050;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (!audio_) {
-      audioFailed_ = true;
-      return;
-    }
-    if (beep_.empty()) {
-      // 200 ms of a square wave near the PC speaker's beep, faded in and out
-      // so it does not click.
-      constexpr int kRate = 22050, kLength = kRate / 5, kFade = kRate / 200;
-      beep_.resize(kLength);
-      for (int i = 0; i < kLength; ++i) {
-        const int level = std::min({i, kLength - 1 - i, kFade});
-        const bool high = (i * 2 * 896 / kRate) % 2 == 0;
-        beep_[static_cast<std::size_t>(i)] = static_cast<Sint16>((high ? 4000 : -4000) * level / kFade);
-      }
-    }
-    SDL_PauseAudioDevice(audio_, 0);
-  }
-  const Uint32 bytes = static_cast<Uint32>(beep_.size() * sizeof(Sint16));
-  if (SDL_GetQueuedAudioSize(audio_) > bytes) return;  // a beep is still sounding
-  SDL_QueueAudio(audio_, beep_.data(), bytes);
-  // Close the device once the beep has played: an open device keeps SDL's
-  // audio thread running.
-  bellEnds_ = Clock::now() + std::chrono::milliseconds(200 * 2 + 100);
-}
+void WindowHost::Bell() { beeper_.Ring(); }
 
-void WindowHost::StopBellWhenDone() {
-  if (!bellEnds_) return;
-  const Clock::time_point now = Clock::now();
-  if (now < *bellEnds_) return;
-  if (audio_ && SDL_GetQueuedAudioSize(audio_) > 0) {
-    bellEnds_ = now + std::chrono::milliseconds(100);
-    return;
-  }
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
-  bellEnds_.reset();
-}
-
-void WindowHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::string& lastLine) {
+void WindowHost::Finish(Machine& /*machine*/, int exitCode, const std::string& lastLine) {
+  window::X11ProgramEnded(exitCode);
   // The window closes with the program; the line that ended it stays on stderr.
   if (!lastLine.empty()) std::fprintf(stderr, "%s\n", lastLine.c_str());
   Shutdown();
@@ -584,13 +345,13 @@ void WindowHost::Finish(Machine& /*machine*/, int /*exitCode*/, const std::strin
 }  // namespace
 
 bool WindowDisplayAvailable() {
-  if (!DisplayVariableSet()) return false;
+  if (!window::DisplayVariableSet()) return false;
   std::string error;
-  return StartVideo(error);
+  return window::StartVideo(error);
 }
 
 std::unique_ptr<Host> CreateWindowHost() {
-  if (!DisplayVariableSet()) {
+  if (!window::DisplayVariableSet()) {
     throw HostUnavailable(
         "there is no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "try --display=terminal or --display=headless");

@@ -1,194 +1,41 @@
 // The real program in a window on a virtual X display of its own: xdotool
 // types the keys, xwd captures the window, and every captured moment must
 // equal, pixel for pixel, the headless host's picture of the same moment
-// scaled as the window scales it (window_picture.h).
-#include <fcntl.h>
-#include <poll.h>
+// scaled as the window scales it (the shared picture scaler).
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/picture/picture_scaler.h"
+#include "platform/cp437.h"
 #include "tests/binary_support.h"
+#include "tests/window/typed_keymap.h"
 #include "tests/window/virtual_display.h"
+#include "tests/window/window_e2e_support.h"
 
 namespace tyx::testing {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
-
-#define SKIP_WITHOUT_X_TOOLS()                                                     \
-  do {                                                                             \
-    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {                          \
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";            \
-    }                                                                              \
-  } while (false)
-
-
-// tyx-apply in a window, its output in files of its folder.
-class WindowRun {
- public:
-  WindowRun(const std::string& display, const fs::path& directory, bool trace = false) : directory_(directory) {
-    fs::create_directories(directory);
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    if (trace) setenv("TYX_WINDOW_TRACE", "1", 1);
-    // The X libraries keep allocations until exit; the leak checker of a
-    // sanitizer build would count them.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execl(TYX_APPLY_BINARY, "tyx-apply", "--display=window", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ~WindowRun() {
-    if (pid_ <= 0 || exitCode_) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-
-  void Signal(int signal) const { kill(pid_, signal); }
-
-  std::optional<int> WaitExit(std::chrono::seconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!exitCode_ && Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      } else {
-        std::this_thread::sleep_for(50ms);
-      }
-    }
-    return exitCode_;
-  }
-
-  std::string Stderr() const { return ReadFile(directory_ / "stderr.txt"); }
-
- private:
-  fs::path directory_;
-  pid_t pid_ = -1;
-  std::optional<int> exitCode_;
-};
-
-std::string Shell(const std::string& display, const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(("DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-  bool operator==(const Picture&) const = default;
-};
-
-// The window's content from an xwd dump (a big-endian header, the colour
-// map, then the pixels in the server's byte order).
-Picture ParseXwd(const std::string& data) {
-  const auto word = [&](std::size_t field) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + field * 4;
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-  };
-  if (data.size() < 100) return {};
-  const std::uint32_t headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7);
-  const std::uint32_t bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
-  const std::uint32_t masks[3] = {word(14), word(15), word(16)};
-  const std::size_t start = headerSize + std::size_t{colours} * 12;
-  if (bitsPerPixel != 32 || data.size() < start + std::size_t{bytesPerLine} * height) return {};
-  Picture picture{static_cast<int>(width), static_cast<int>(height), {}};
-  picture.pixels.reserve(std::size_t{width} * height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const unsigned char*>(data.data()) + start + std::size_t{y} * bytesPerLine;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned char* p = row + x * 4;
-      const std::uint32_t value = byteOrder == 0 ? (p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24))
-                                                 : ((std::uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-      std::uint32_t rgb = 0;
-      for (const std::uint32_t mask : masks) rgb = (rgb << 8) | ((value & mask) >> __builtin_ctz(mask));
-      picture.pixels.push_back(rgb);
-    }
-  }
-  return picture;
-}
-
-void WritePpm(const fs::path& path, const Picture& picture) {
-  std::ofstream file(path, std::ios::binary);
-  file << "P6\n" << picture.width << " " << picture.height << "\n255\n";
-  for (const std::uint32_t rgb : picture.pixels) {
-    file.put(static_cast<char>(rgb >> 16)).put(static_cast<char>(rgb >> 8)).put(static_cast<char>(rgb));
-  }
-}
-
-int JsonNumber(const std::string& json, const std::string& key) {
-  const std::size_t at = json.find("\"" + key + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size() + 4);
-}
-
-// The headless snapshot NAME as the window shows it: scaled into the 4:3
-// area of a window of `size`. In a text mode the program waits for a key
-// there, so the window may be caught with its blinking cursor on or off.
-std::vector<Picture> Expected(const fs::path& snapshots, const std::string& name, picture::Size size) {
-  std::vector<IndexedFrame> frames = {ReadIndexedPng(snapshots / (name + ".png"))};
-  const std::string json = ReadFile(snapshots / (name + ".json"));
-  if (json.find("\"mode\": \"text\"") != std::string::npos) {
-    const int column = JsonNumber(json, "column") - 1, row = JsonNumber(json, "row") - 1;
-    const int rows = JsonNumber(json, "rows");
-    // The cursor takes the foreground colour of its cell.
-    std::size_t at = json.find("\"attributes\": [");
-    for (int r = 0; r <= row && at != std::string::npos; ++r) at = json.find("\n  \"", at + 1);
-    const std::string hex = at == std::string::npos ? "" : json.substr(at + 4 + column * 2, 2);
-    IndexedFrame cursor = frames[0];
-    const int cell = cursor.height / rows;
-    const int firstLine = cell == 16 ? 13 : 6;
-    const auto colour = static_cast<std::uint8_t>(std::stoi(hex, nullptr, 16) & 0x0F);
-    for (int y = firstLine; y < firstLine + 2; ++y) {
-      for (int x = 0; x < 8; ++x) cursor.pixels[static_cast<std::size_t>(row * cell + y) * cursor.width + column * 8 + x] = colour;
-    }
-    frames.push_back(cursor);
-  }
-  std::vector<Picture> pictures;
-  const picture::Rect area = picture::FitPicture(size);
-  for (const IndexedFrame& frame : frames) {
-    Picture picture{size.width, size.height, std::vector<std::uint32_t>(std::size_t(size.width) * size.height, 0)};
-    picture::PictureScaler().Scale(frame, {area.width, area.height},
-                                  picture.pixels.data() + std::size_t(area.y) * size.width + area.x, size.width);
-    pictures.push_back(std::move(picture));
-  }
-  return pictures;
-}
+// Every character beyond ASCII that the tests type. Each gets a key of its
+// own before the program starts (typed_keymap.h).
+const std::vector<char32_t> kTypedCharacters = {U'\u00E5', U'\u00E9'};  // å é
 
 class Desktop {
  public:
   explicit Desktop(const VirtualDisplay& display) : display_(display.Name()) {}
 
+  // Sets the keyboard layout (the display's own without one) and gives the
+  // characters the tests type keys of their own in it.
+  bool UseLayout(const char* layout) const {
+    if (layout) Shell(display_, std::string("setxkbmap ") + layout);
+    return AddToKeymap(display_, kTypedCharacters);
+  }
   // Waits for the program's window and gives it the keyboard.
   bool FindWindow() {
     const std::string found = Shell(display_, "timeout 30 xdotool search --sync --name '^TyX Apply$'");
@@ -202,26 +49,25 @@ class Desktop {
     Shell(display_, "xdotool windowmove " + window_ + " 0 0 windowsize " + window_ + " " +
                         std::to_string(size.width) + " " + std::to_string(size.height));
   }
+  // An xdotool command that takes the window as its last argument.
+  void OnWindow(const std::string& command) const { Shell(display_, "xdotool " + command + " " + window_); }
   void Key(const std::string& keys) const { Shell(display_, "xdotool key --delay 40 " + keys); }
-  void Type(const std::string& text) const { Shell(display_, "xdotool type --delay 40 " + ShellQuote(text)); }
+  void Type(const std::string& text) const {
+    std::size_t position = 0;
+    for (char32_t cp = 0; position < text.size() && DecodeUtf8(text, position, cp);) {
+      if (cp >= 0x80 && std::find(kTypedCharacters.begin(), kTypedCharacters.end(), cp) == kTypedCharacters.end()) {
+        ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp) << " has no key; add it to kTypedCharacters";
+      }
+    }
+    Shell(display_, "xdotool type --delay 40 " + ShellQuote(text));
+  }
   Picture Capture() const { return ParseXwd(Shell(display_, "xwd -silent -id " + window_)); }
 
   // Captures the window until it shows one of `expected`; on failure leaves
   // the last capture and the expectation as PPM files in `folder`.
   bool Await(const std::vector<Picture>& expected, std::chrono::seconds timeout, const fs::path& folder,
              const std::string& name) const {
-    const auto end = Clock::now() + timeout;
-    Picture shot;
-    do {
-      shot = Capture();
-      for (const Picture& picture : expected) {
-        if (shot == picture) return true;
-      }
-      std::this_thread::sleep_for(100ms);
-    } while (Clock::now() < end);
-    WritePpm(folder / (name + "-window.ppm"), shot);
-    WritePpm(folder / (name + "-expected.ppm"), expected.front());
-    return false;
+    return AwaitPicture([this] { return Capture(); }, expected, timeout, folder, name);
   }
 
  private:
@@ -256,8 +102,9 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
 
   VirtualDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-  WindowRun run(display.Name(), dir / "window");
   Desktop desktop(display);
+  ASSERT_TRUE(desktop.UseLayout(nullptr));
+  WindowRun run(OnX(display.Name()), dir / "window");
   ASSERT_TRUE(desktop.FindWindow()) << run.Stderr();
   const Picture first = desktop.Capture();
   ASSERT_EQ(first.width, 1280);
@@ -288,32 +135,45 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
 }
 
-TEST(WindowEndToEnd, CtrlBreakAndClosingEndTheProgramWith255) {
+// Every way the user can go: the program ends as on Ctrl-Break, with 255,
+// "^C" on stderr and no report, never with Xlib's exit 1 or a signal's death.
+TEST(WindowEndToEnd, CtrlBreakClosingAndLosingTheWindowEndTheProgramWith255) {
   SKIP_WITHOUT_X_TOOLS();
   const struct {
     const char* what;
-    const char* keys;
-    bool close;  // then the desktop closes the window
+    const char* keys = nullptr;     // typed first, if any
+    int signal = 0;                 // then sent to the program, if any
+    const char* xdotool = nullptr;  // or a command on the window
+    bool killServer = false;        // or the X server ends
   } cases[] = {
-      {"Ctrl+C", "ctrl+c", false},
-      {"Ctrl+Break", "ctrl+Pause", false},
-      {"closing", nullptr, true},
-      {"closing in a pause", "q", true},  // the farewell pauses 1.6 s first
+      {"Ctrl+C", "ctrl+c"},
+      {"Ctrl+Break", "ctrl+Pause"},
+      {"SIGTERM", nullptr, SIGTERM},
+      {"SIGTERM in a pause", "q", SIGTERM},  // the farewell pauses 1.6 s first
+      {"SIGHUP", nullptr, SIGHUP},
+      {"SIGINT in a pause", "q", SIGINT},
+      {"destroyed by another client", nullptr, 0, "windowclose"},
+      {"destroyed in a pause", "q", 0, "windowclose"},
+      {"connection killed", nullptr, 0, "windowkill"},
+      {"X server gone", nullptr, 0, nullptr, true},
   };
-  VirtualDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+  VirtualDisplay shared;
+  ASSERT_FALSE(shared.Name().empty()) << "Xvfb did not start";
   const fs::path dir = FreshDirectory("window-break");
   for (const auto& c : cases) {
-    WindowRun run(display.Name(), dir / c.what, true);
+    std::optional<VirtualDisplay> own;
+    const VirtualDisplay& display = c.killServer ? own.emplace() : shared;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    WindowRun run(OnX(display.Name()), dir / c.what, true);
     Desktop desktop(display);
     ASSERT_TRUE(desktop.FindWindow()) << c.what;
     // The menu is up once the first frame is.
-    for (auto end = Clock::now() + 20s; Clock::now() < end && run.Stderr().find("first frame") == std::string::npos;) {
-      std::this_thread::sleep_for(50ms);
-    }
+    EXPECT_NE(run.AwaitTrace("first frame", 30s), "") << c.what;
     if (c.keys) desktop.Key(c.keys);
-    if (c.keys && c.close) std::this_thread::sleep_for(300ms);
-    if (c.close) run.Signal(SIGTERM);  // SDL turns it into the same quit as closing the last window
+    if (c.keys && (c.signal || c.xdotool)) std::this_thread::sleep_for(300ms);
+    if (c.signal) run.Signal(c.signal);
+    if (c.xdotool) desktop.OnWindow(c.xdotool);
+    if (c.killServer) own->Stop();
     EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << c.what << "\n" << run.Stderr();
     EXPECT_NE(run.Stderr().find("\n^C\n"), std::string::npos) << c.what << "\n" << run.Stderr();
     EXPECT_FALSE(fs::exists(dir / c.what / "apply.nfo")) << c.what;
@@ -346,15 +206,16 @@ TEST(WindowEndToEnd, KeysReachTheProgramAsThePcsCodes) {
   VirtualDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
   const fs::path dir = FreshDirectory("window-keys");
-  WindowRun run(display.Name(), dir, true);
   Desktop desktop(display);
+  std::string layout = cases[0].layout;
+  ASSERT_TRUE(desktop.UseLayout(layout.c_str()));
+  WindowRun run(OnX(display.Name()), dir, true);
   ASSERT_TRUE(desktop.FindWindow());
-  std::string layout;
   std::size_t seen = 0;
   for (const auto& c : cases) {
     if (layout != c.layout) {
       layout = c.layout;
-      Shell(display.Name(), std::string("setxkbmap ") + c.layout);
+      ASSERT_TRUE(desktop.UseLayout(c.layout));
     }
     Shell(display.Name(), std::string("xdotool ") + c.xdotool);
     // Wait for the trace line; each key gives exactly one.

@@ -1,0 +1,55 @@
+#pragma once
+// Where the window's picture is drawn: SDL's window surface, or a texture
+// that an SDL renderer shows where the video driver has no window surface
+// of its own (SDL's Wayland driver without framebuffer acceleration).
+// Both take the picture as XRGB8888 rows of its 4:3 area.
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/picture/picture_fit.h"
+
+namespace tyx::window {
+
+// The window cannot be drawn in; what() says why.
+class CanvasError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class WindowCanvas {
+ public:
+  // Where the scaled rows go: `pitch` pixels apart, the area's top left first.
+  struct Pixels {
+    std::uint32_t* data = nullptr;
+    std::size_t pitch = 0;
+  };
+
+  virtual ~WindowCanvas() = default;
+
+  // How the picture reaches the window, for the trace.
+  virtual std::string Describe() const = 0;
+  // Takes up the window's present size and returns it in pixels. Throws
+  // CanvasError when the window can no longer be drawn.
+  virtual picture::Size Resize() = 0;
+  // Starts drawing rows of the picture in `area`; with `whole`, the black
+  // bars around it are drawn again too. Null data: nothing can be drawn now.
+  virtual Pixels Begin(picture::Rect area, bool whole) = 0;
+  // Rows [first, end) of the area have been written.
+  virtual void End(picture::Rect area, int first, int end) = 0;
+  // Puts what was drawn on the screen: rows [first, end) of the area, or
+  // everything with `all`.
+  virtual void Show(picture::Rect area, int first, int end, bool all) = 0;
+};
+
+// The window's own surface; null, with `why` set, when the window has none.
+std::unique_ptr<WindowCanvas> OpenSurfaceCanvas(SDL_Window* window, std::string& why);
+// A streaming texture through any renderer SDL has for the window; null,
+// with `why` set, when it has none.
+std::unique_ptr<WindowCanvas> OpenRendererCanvas(SDL_Window* window, std::string& why);
+
+}  // namespace tyx::window
