@@ -200,7 +200,39 @@ test('Ctrl+C ends the program with ^C under the picture, and Start again runs it
     assert.equal(await page.isHidden('#ended'), true);
     await page.keyboard.press('b');
     await waitForScreen(page, /Okay,\. do like this/);
+    await page.keyboard.press('x');
+    await waitForScreen(page, /Choose:/);
+    await page.keyboard.press('q');
+    await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+    assert.equal(await page.textContent('#last-line'), 'The program has ended.');
+    assert.equal(await page.getAttribute('html', 'data-exit-code'), '0');
+    assert.ok((await liveTexts(page)).includes("dRUb/TYX '96"), 'the farewell, typed out');
     assert.equal(await page.evaluate(() => window.notReloaded), true);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a full storage keeps the previous report and ends as a full disk does', async () => {
+  const browser = await openPage({ reducedMotion: 'reduce' });
+  const { page } = browser;
+  try {
+    await page.evaluate(() => {
+      localStorage.setItem('tyx-apply:apply.nfo', 'the previous report');
+      Storage.prototype.setItem = () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      };
+    });
+    await page.keyboard.press('a');
+    for (let i = 0; i < 12; ++i) await page.keyboard.press('Enter');
+    await page.keyboard.press('n');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+    assert.equal(await page.textContent('#last-line'), 'Runtime error 101 at 0001:0230.');
+    assert.equal(await page.getAttribute('html', 'data-exit-code'), '101');
+    assert.equal(await page.evaluate(() => localStorage.getItem('tyx-apply:apply.nfo')), 'the previous report');
+    assert.equal(await page.isHidden('#report'), true, 'nothing to save');
   } finally {
     await browser.close();
   }
