@@ -9,7 +9,7 @@ var TyxPage = (function () {
   var kStoragePrefix = 'tyx-apply:';
   var kReportName = 'apply.nfo';
   // Kept in the hidden field so that a phone's Backspace always has
-  // something to delete, and so reports itself.
+  // something to delete.
   var kSentinel = ' ';
   // The modifier bits of tyx_web_key_down.
   var kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32;
@@ -18,6 +18,11 @@ var TyxPage = (function () {
   var wakeUp = null;
   var timer = 0;
   var composing = false;
+  // With a real keyboard the sentinel stays selected: a field with a
+  // selection shows no blinking caret, which would cost the waiting page a
+  // repaint twice a second. Typing replaces it. Touch screens keep the caret
+  // after it, as their keyboards expect.
+  var selectSentinel = !(window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches);
   var report = null;
   var audio = null;
   var firstFrame = true;
@@ -85,19 +90,24 @@ var TyxPage = (function () {
 
   function resetField() {
     field.value = kSentinel;
-    field.setSelectionRange(kSentinel.length, kSentinel.length);
+    field.setSelectionRange(selectSentinel ? 0 : kSentinel.length, kSentinel.length);
   }
 
   // What the hidden field received since it was last reset: typed text,
-  // a deletion or a line break.
-  function commitField(inputType) {
+  // a deletion or a line break. `data` is the text the event names, if any.
+  function commitField(inputType, data) {
     var value = field.value;
-    if (inputType === 'deleteContentBackward' || value.length < kSentinel.length) {
+    if (inputType === 'deleteContentBackward' || inputType === 'deleteContentForward' || value === '') {
       sendKey('Backspace', 'Backspace', 0);
     } else if (inputType === 'insertLineBreak' || inputType === 'insertParagraph') {
       sendKey('Enter', 'Enter', 0);
     } else {
-      var text = value.indexOf(kSentinel) === 0 ? value.slice(kSentinel.length) : value;
+      var text = data;
+      if (typeof text !== 'string') {
+        // A paste or an unnamed change: what stands beside the sentinel.
+        var kept = !selectSentinel && value.indexOf(kSentinel) === 0;
+        text = kept ? value.slice(kSentinel.length) : value;
+      }
       if (text) withString(text, _tyx_web_text);
     }
     resetField();
@@ -109,14 +119,20 @@ var TyxPage = (function () {
     field.addEventListener('compositionstart', function () {
       composing = true;
     });
-    field.addEventListener('compositionend', function () {
+    field.addEventListener('compositionend', function (event) {
       composing = false;
-      commitField('insertText');
+      commitField('insertText', event.data);
     });
     field.addEventListener('input', function (event) {
       if (composing || event.isComposing) return;
-      commitField(event.inputType);
+      commitField(event.inputType, event.inputType === 'insertText' ? event.data : null);
     });
+    // A click on the field puts a caret where it lands; select the sentinel again.
+    var reselect = function () {
+      if (!composing) resetField();
+    };
+    field.addEventListener('focus', reselect);
+    field.addEventListener('pointerup', reselect);
     // A click or tap anywhere on the picture lands on the field over it;
     // elsewhere on the page, give it the focus back.
     document.addEventListener('pointerup', function (event) {
@@ -155,15 +171,16 @@ var TyxPage = (function () {
   }
 
   function resizeTo(size) {
-    if (canvas.width !== size[0] || canvas.height !== size[1]) {
-      canvas.width = size[0];
-      canvas.height = size[1];
-    }
+    // Setting the size clears the canvas, so only a new size is set and told.
+    if (canvas.width === size[0] && canvas.height === size[1]) return;
+    canvas.width = size[0];
+    canvas.height = size[1];
     _tyx_web_resize(size[0], size[1]);
     wakeSoon();
   }
 
   function listenToSize() {
+    canvas.width = canvas.height = 0;
     resizeTo(canvasSize(null));
     if (typeof ResizeObserver === 'undefined') {
       window.addEventListener('resize', function () {
@@ -191,6 +208,7 @@ var TyxPage = (function () {
   }
 
   function start() {
+    if (performance.mark) performance.mark('tyx-start');
     canvas = byId('screen');
     context = canvas.getContext('2d', {alpha: false});
     field = byId('keys');
@@ -228,6 +246,7 @@ var TyxPage = (function () {
 
   function announce(kind, text) {
     var line = document.createElement('p');
+    line.setAttribute('data-ms', performance.now().toFixed(1));  // when it was said, for the benchmarks
     line.textContent = kind === 1 ? (text ? 'You typed: ' + text : 'You typed nothing.') : text;
     live.appendChild(line);
     while (live.childNodes.length > 40) live.removeChild(live.firstChild);

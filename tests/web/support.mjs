@@ -75,6 +75,7 @@ export async function openBrowser(options = {}) {
   return {
     context,
     page,
+    profile,
     close: async () => {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
