@@ -3,7 +3,6 @@
 // began, less every moment the page was hidden. While the tab is hidden the
 // program's time stands still, so a fade resumes where it was when the tab
 // comes back, and nothing fast-forwards.
-#include <cstdint>
 
 namespace tyx::web {
 

@@ -1,7 +1,6 @@
 #include "hosts/web/web_host.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -170,7 +169,7 @@ void WebHost::Show(const IndexedFrame& frame, bool whole) {
   }
 }
 
-bool WebHost::KeyDown(const web::KeyDown& down) {
+bool WebHost::KeyWentDown(const KeyDown& down) {
   const KeyAction action = MapKeyDown(down);
   if (action.kind == KeyAction::Kind::Break) breakPending_ = true;
   for (const KeyPress& press : action.presses) keys_.push_back(press);

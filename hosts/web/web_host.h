@@ -42,7 +42,7 @@ class WebHost : public Host {
   void WaitForRestart();
 
   // News from the page, as its events come. Each returns at once.
-  bool KeyDown(const KeyDown& down);  // true when the page should take the event
+  bool KeyWentDown(const KeyDown& down);  // true when the page should take the event
   void Text(std::string_view utf8);   // typed text (a phone's keyboard, an input method, a paste)
   void Break();                       // the key bar's Break
   void Resize(int width, int height);  // the canvas in device pixels

@@ -46,7 +46,7 @@ EMSCRIPTEN_KEEPALIVE int tyx_web_key_down(const char* key, const char* code, int
   down.meta = modifiers & kMeta;
   down.altGraph = modifiers & kAltGraph;
   down.composing = modifiers & kComposing;
-  return app->host.KeyDown(down) ? 1 : 0;
+  return app->host.KeyWentDown(down) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tyx_web_text(const char* utf8) {

@@ -43,7 +43,7 @@ struct WebRig {
     page.At(atMs, [this, answers] {
       for (const std::string& answer : answers) {
         host.Text(answer);
-        host.KeyDown(Key("Enter", "Enter"));
+        host.KeyWentDown(Key("Enter", "Enter"));
       }
     });
   }
@@ -118,7 +118,7 @@ TEST(WebHost, PausesKeepTheirTimeExactlyAndStandStillWhileThePageIsHidden) {
       rig.page.At(c.hideAt, [&rig] { rig.host.SetHidden(true); });
       rig.page.At(c.showAt, [&rig] { rig.host.SetHidden(false); });
     }
-    rig.page.At(c.handleAt + 1, [&rig] { rig.host.KeyDown(Key("c", "KeyC", true)); });
+    rig.page.At(c.handleAt + 1, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
     EXPECT_EQ(rig.Run(), 255) << c.what;
     EXPECT_EQ(rig.SaidAt("So.. You want to join TyX? Okay just answer the following questions."), c.introAt) << c.what;
     EXPECT_EQ(rig.SaidAt("Handle ?"), c.handleAt) << c.what;
@@ -127,7 +127,7 @@ TEST(WebHost, PausesKeepTheirTimeExactlyAndStandStillWhileThePageIsHidden) {
 
 TEST(WebHost, CtrlCEndsTheProgramAndASecondSessionStartsAfresh) {
   WebRig rig;
-  rig.page.At(500, [&rig] { rig.host.KeyDown(Key("c", "KeyC", true)); });
+  rig.page.At(500, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
   EXPECT_EQ(rig.Run(), 255);
   EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{255, "^C"}));
 
@@ -219,7 +219,7 @@ TEST(WebHost, TheProgramNeedsNoneOfTheCtrlKeysBrowsersKeep) {
       const auto kept = [&] {
         if (!withKept) return;
         for (const char letter : kBrowserKeptCtrlLetters) {
-          EXPECT_TRUE(rig.host.KeyDown(Key(std::string(1, letter), std::string("Key") + char(letter - 'a' + 'A'), true)));
+          EXPECT_TRUE(rig.host.KeyWentDown(Key(std::string(1, letter), std::string("Key") + char(letter - 'a' + 'A'), true)));
         }
       };
       kept();
@@ -228,12 +228,12 @@ TEST(WebHost, TheProgramNeedsNoneOfTheCtrlKeysBrowsersKeep) {
         kept();
         rig.host.Text(answer);
         kept();
-        rig.host.KeyDown(Key("Enter", "Enter"));
+        rig.host.KeyWentDown(Key("Enter", "Enter"));
       }
       rig.host.Text("y");
       kept();
       rig.host.Text("zoe@example.org");
-      rig.host.KeyDown(Key("Enter", "Enter"));
+      rig.host.KeyWentDown(Key("Enter", "Enter"));
       rig.host.Text(" ");
       kept();
       rig.host.Text("q");
