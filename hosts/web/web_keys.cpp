@@ -9,7 +9,7 @@ namespace tyx::web {
 
 namespace {
 
-// The browser's names of the PC's extended keys; "OS" keypads report the
+// The browser's names of the PC's extended keys; the keypad reports the
 // same names with Num Lock off.
 struct ExtendedKeyName {
   std::string_view browserKey;
