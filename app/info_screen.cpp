@@ -30,9 +30,13 @@ void ShowInfoScreen(Console& console, GraphicsScreen& screen) {
   screen.Clear();
   screen.SetTextAlignment(kAlignLeft, kAlignBottom);
   screen.SetColour(9);
+  std::string page;
   for (const InfoLine& line : InfoLines(kBuildBbsNumber, kBuildContact1Email, kBuildContact2Email)) {
     screen.DrawText(70, line.y, line.text);
+    if (!page.empty()) page += '\n';
+    page += line.text;
   }
+  if (ProgramObserver* observer = console.presentation().observer) observer->TextShown(page);
   console.WaitKey();
   screen.Clear();
 }

@@ -1,5 +1,7 @@
 #include "app/main_menu.h"
 
+#include <string>
+
 #include "app/farewell.h"
 #include "app/info_screen.h"
 #include "app/menu_action.h"
@@ -15,9 +17,26 @@ void OpenGraphicsScreen(Program& program) {
   program.graphics.SetColour(15);
 }
 
+namespace {
+
+// Tells the console's observer, if any, the menu's lines.
+void AnnounceMenu(const Console& console) {
+  ProgramObserver* observer = console.presentation().observer;
+  if (!observer) return;
+  std::string lines;
+  for (const std::string_view line : kMenuLines) {
+    if (!lines.empty()) lines += '\n';
+    lines += line;
+  }
+  observer->TextShown(lines);
+}
+
+}  // namespace
+
 void MainMenu(Program& program) {
   for (;;) {
     DrawMenuScreen(program.graphics);
+    AnnounceMenu(program.console);
     program.lastMenuKey = program.console.WaitKey();
     switch (MenuActionFor(program.lastMenuKey)) {
       case MenuAction::Apply:

@@ -1,8 +1,5 @@
 #include "app/menu_screen.h"
 
-#include <array>
-#include <string_view>
-
 namespace tyx {
 
 namespace {
@@ -33,13 +30,13 @@ void DrawMenuScreen(GraphicsScreen& screen) {
     screen.DrawText(72, 100 + 8 * i, kLogoLines[i]);
   }
   screen.SetColour(15);
-  screen.DrawText(260, 200, "      Choose:");
+  screen.DrawText(260, 200, kMenuLines[0]);
   screen.SetColour(9);
-  screen.DrawText(260, 215, "   [A] :  Apply");
+  screen.DrawText(260, 215, kMenuLines[1]);
   screen.SetColour(9);
-  screen.DrawText(260, 226, "   [B] :  Info");
+  screen.DrawText(260, 226, kMenuLines[2]);
   screen.SetColour(1);
-  screen.DrawText(260, 237, "   [Q] :  Quit");
+  screen.DrawText(260, 237, kMenuLines[3]);
 }
 
 }  // namespace tyx

@@ -4,15 +4,17 @@
 
 namespace tyx {
 
-ProgramSession::ProgramSession(Host& host, FileSystem& files)
-    : host_(host), console_(machine_, host), graphics_(machine_, console_), program_{console_, graphics_, files} {}
+ProgramSession::ProgramSession(Host& host, FileSystem& files, const Presentation& presentation)
+    : host_(host), console_(machine_, host), graphics_(machine_, console_), program_{console_, graphics_, files} {
+  console_.SetPresentation(presentation);
+}
 
 int ProgramSession::Run() {
   return RunToEnd(host_, machine_, [this] { return RunProgram(program_); });
 }
 
-int RunProgramSession(Host& host, FileSystem& files) {
-  ProgramSession session(host, files);
+int RunProgramSession(Host& host, FileSystem& files, const Presentation& presentation) {
+  ProgramSession session(host, files, presentation);
   return session.Run();
 }
 

@@ -9,12 +9,15 @@
 #include "platform/graphics_screen.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/presentation.h"
 
 namespace tyx {
 
 class ProgramSession {
  public:
-  ProgramSession(Host& host, FileSystem& files);
+  // `presentation` reaches the console before the program starts; the
+  // default is the program as it has always been.
+  ProgramSession(Host& host, FileSystem& files, const Presentation& presentation = {});
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
 
@@ -36,6 +39,6 @@ class ProgramSession {
 };
 
 // A fresh session on host and files, run to its end: the exit code.
-int RunProgramSession(Host& host, FileSystem& files);
+int RunProgramSession(Host& host, FileSystem& files, const Presentation& presentation = {});
 
 }  // namespace tyx

@@ -7,6 +7,17 @@ if(NOT CMAKE_CROSSCOMPILING)
   return()
 endif()
 
+# A native build's tools/ folder may be named instead (scripts/web --test
+# does, after its native build): then they are not built a second time.
+set(TYX_HOST_TOOLS_DIR "" CACHE PATH "A native build's tools/ folder holding glyph_generator and icon_generator")
+if(TYX_HOST_TOOLS_DIR AND EXISTS "${TYX_HOST_TOOLS_DIR}/glyph_generator" AND EXISTS "${TYX_HOST_TOOLS_DIR}/icon_generator")
+  foreach(tool glyph_generator icon_generator)
+    add_executable(${tool} IMPORTED GLOBAL)
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${TYX_HOST_TOOLS_DIR}/${tool})
+  endforeach()
+  return()
+endif()
+
 include(ExternalProject)
 set(TYX_HOST_CXX "c++" CACHE STRING "The build machine's C++ compiler, for the build-time tools of a cross build")
 set(_tyx_tools_dir ${CMAKE_BINARY_DIR}/host-tools)

@@ -8,6 +8,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/presentation.h"
 
 namespace tyx {
 
@@ -50,6 +51,11 @@ class Console {
   Machine& machine() { return machine_; }
   Host& host() { return host_; }
 
+  // What the program does beyond the picture (platform/presentation.h);
+  // set by the session before the program starts.
+  void SetPresentation(const Presentation& presentation) { presentation_ = presentation; }
+  const Presentation& presentation() const { return presentation_; }
+
   static constexpr int kLineCapacity = 126;
 
  private:
@@ -64,6 +70,7 @@ class Console {
   std::uint8_t attribute_ = kNormalAttribute;
   std::uint8_t normalAttribute_ = kNormalAttribute;
   std::string previousLine_;
+  Presentation presentation_;
 };
 
 }  // namespace tyx

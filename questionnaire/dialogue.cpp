@@ -22,6 +22,12 @@ class Dialogue {
   void Read(AnswerText& field) {
     console_.SetTextColour(kEchoColour);
     field = ToAnswerText(console_.ReadLine(255));
+    Taken(field);
+  }
+
+  // Tells the console's observer, if any, what the applicant answered.
+  void Taken(std::string_view answer) {
+    if (ProgramObserver* observer = console_.presentation().observer) observer->AnswerTaken(answer);
   }
 
   void Ask(std::string_view prompt, AnswerText& field) {
@@ -87,6 +93,7 @@ void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& fi
   dialogue.Type("Have you got access to InterNet [Y/N] ? ");
   console.SetTextColour(kEchoColour);
   record.internetAccessKey = console.WaitKey();
+  dialogue.Taken(std::string_view(reinterpret_cast<const char*>(&record.internetAccessKey), 1));
   console.WriteChar(record.internetAccessKey);
   console.WriteNewLine();
   if (UpperCase(record.internetAccessKey) == 'Y') {

@@ -20,6 +20,9 @@ TypeOutStep TypeOutStepAt(std::size_t i, std::size_t n, int finalColour) {
 
 void TypeOut(Console& console, AnswerText text, int finalColour) {
   const std::size_t n = std::min(text.size(), kAnswerTextCapacity);
+  // Without motion the same steps run unpaused and in the final colour, so
+  // the text lands exactly where the fade would have left it.
+  const bool animated = !console.presentation().reducedMotion;
   for (std::size_t i = 1; i <= n + 3; ++i) {
     const TypeOutStep step = TypeOutStepAt(i, n, finalColour);
     // The column is handed over as a byte: a move left of column 1 wraps
@@ -27,11 +30,12 @@ void TypeOut(Console& console, AnswerText text, int finalColour) {
     const int row = console.CursorRow();
     console.MoveCursor(static_cast<std::uint8_t>(console.CursorColumn() - step.back), row);
     for (int w = 0; w < step.count; ++w) {
-      console.SetTextColour(step.writes[w].colour);
+      console.SetTextColour(animated ? step.writes[w].colour : finalColour);
       console.WriteChar(static_cast<std::uint8_t>(text[step.writes[w].position - 1]));
     }
-    console.Pause(kTypeOutStepMs);
+    if (animated) console.Pause(kTypeOutStepMs);
   }
+  if (ProgramObserver* observer = console.presentation().observer) observer->TextShown(text.substr(0, n));
 }
 
 }  // namespace tyx

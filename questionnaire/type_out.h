@@ -36,7 +36,10 @@ TypeOutStep TypeOutStepAt(std::size_t i, std::size_t n, int finalColour);
 // Types text out at the cursor. Uses only CursorColumn, CursorRow,
 // MoveCursor, SetTextColour, WriteChar and Pause, so the console's quirks
 // (ignored moves off the window, the wrap after column 80) shape the result.
-// Leaves the cursor after the text and the colour at finalColour.
+// Leaves the cursor after the text and the colour at finalColour. With the
+// console's reduced motion the text appears at once, in finalColour, where
+// the fade would have left it, and the step pauses are left out. Tells the
+// console's observer the text once it stands whole.
 void TypeOut(Console& console, AnswerText text, int finalColour);
 
 }  // namespace tyx

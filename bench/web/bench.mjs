@@ -1,0 +1,150 @@
+// The web page's benchmarks, in Debian's headless Chromium on 127.0.0.1:
+//   - the bytes a first visit transfers, as sent and gzipped (goal: under 150 KB gzipped in all)
+//   - the time from navigation to the first drawn menu (goal: under 300 ms)
+//   - the CPU the page's renderer process uses while the page waits at the menu for 10 s (goal: below 1 %)
+//   - the drift of the 12-second type-out of the questionnaire's first line (goal: within 5 ms)
+// Run by scripts/web --bench; TYX_WEB_SITE is the built page's folder.
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import { openBrowser, serveFolder, sleep } from '../../tests/web/support.mjs';
+
+const site = process.env.TYX_WEB_SITE;
+const kIntro = 'So.. You want to join TyX? Okay just answer the following questions.';
+const kTypeOutMs = 2600 + (72 + 3) * 160;  // the pause before it and its 75 steps
+const kTicksPerSecond = 100;  // the kernel's clock ticks in /proc/PID/stat (USER_HZ)
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function waitForMenu(page) {
+  await page.waitForFunction(() => {
+    try {
+      return /Choose:/.test(window.tyxApply.screenText());
+    } catch (error) {
+      return false;
+    }
+  }, null, { polling: 20, timeout: 20000 });
+}
+
+async function transferredBytes(server) {
+  const browser = await openBrowser();
+  try {
+    server.sent.length = 0;
+    await browser.page.goto(server.url);
+    await waitForMenu(browser.page);
+    await sleep(300);  // the favicon comes after the page
+    return server.sent.map(({ path, bytes }) => {
+      const file = join(site, path === '/' ? 'index.html' : path);
+      return { path, bytes, gzipped: gzipSync(readFileSync(file), { level: 9 }).length };
+    });
+  } finally {
+    await browser.close();
+  }
+}
+
+async function firstMenuMs(server, runs) {
+  const browser = await openBrowser();
+  const times = [];
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const page = await browser.context.newPage();
+      await page.goto(server.url);
+      await waitForMenu(page);
+      times.push(await page.evaluate(() => performance.getEntriesByName('tyx-first-frame')[0].startTime));
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+  }
+  return times;
+}
+
+// The CPU time (ms) of every renderer process that carries this profile.
+function rendererCpuMs(profile) {
+  let total = 0;
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const command = readFileSync(`/proc/${name}/cmdline`, 'utf8');
+      if (!command.includes('--type=renderer') || !command.includes(profile)) continue;
+      const fields = readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ');
+      total += (Number(fields[11]) + Number(fields[12])) * 1000 / kTicksPerSecond;  // utime + stime
+    } catch (error) {
+      // the process has gone
+    }
+  }
+  return total;
+}
+
+async function idleCpu(server, seconds) {
+  const browser = await openBrowser();
+  try {
+    await browser.page.goto(server.url);
+    await waitForMenu(browser.page);
+    // Chromium finishes compiling the module in the background first.
+    await sleep(5000);
+    const session = await browser.context.newCDPSession(browser.page);
+    await session.send('Performance.enable');
+    const task = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const cpuBefore = rendererCpuMs(browser.profile);
+    const taskBefore = await task();
+    await sleep(seconds * 1000);
+    const cpuAfter = rendererCpuMs(browser.profile);
+    const taskAfter = await task();
+    return {
+      rendererPercent: (cpuAfter - cpuBefore) / (seconds * 10),
+      mainThreadMs: (taskAfter - taskBefore) * 1000,
+    };
+  } finally {
+    await browser.close();
+  }
+}
+
+async function typeOutDrift(server, runs) {
+  const drifts = [];
+  for (let i = 0; i < runs; ++i) {
+    const browser = await openBrowser();
+    try {
+      await browser.page.goto(server.url);
+      await waitForMenu(browser.page);
+      await browser.page.evaluate(() => {
+        window.bench = {};
+        document.addEventListener('keydown', () => { window.bench.key = performance.now(); }, { capture: true, once: true });
+      });
+      await browser.page.keyboard.press('a');
+      // The live region notes when each text was said: the moment the type-out ended.
+      const said = await browser.page.waitForFunction((intro) => {
+        const line = [...document.querySelectorAll('#live p')].find((p) => p.textContent === intro);
+        return line && Number(line.getAttribute('data-ms'));
+      }, kIntro, { timeout: 30000 });
+      const key = await browser.page.evaluate(() => window.bench.key);
+      drifts.push((await said.jsonValue()) - key - kTypeOutMs);
+    } finally {
+      await browser.close();
+    }
+  }
+  return drifts;
+}
+
+const server = await serveFolder(site);
+try {
+  const files = await transferredBytes(server);
+  const sum = (key) => files.reduce((total, file) => total + file[key], 0);
+  console.log('first visit:');
+  for (const file of files) console.log(`  ${file.path.padEnd(18)} ${String(file.bytes).padStart(8)} B  ${String(file.gzipped).padStart(7)} B gzipped`);
+  console.log(`  ${'in all'.padEnd(18)} ${String(sum('bytes')).padStart(8)} B  ${String(sum('gzipped')).padStart(7)} B gzipped (goal: under 153600)`);
+
+  const times = await firstMenuMs(server, 7);
+  console.log(`first drawn menu: median ${median(times).toFixed(1)} ms, slowest ${Math.max(...times).toFixed(1)} ms of ${times.length} loads (goal: under 300 ms)`);
+
+  const idle = await idleCpu(server, 10);
+  console.log(`waiting at the menu for 10 s: renderer process ${idle.rendererPercent.toFixed(2)} % of a core, ` +
+    `main thread busy ${idle.mainThreadMs.toFixed(1)} ms (goal: below 1 %)`);
+
+  const drifts = await typeOutDrift(server, 3);
+  console.log(`load average while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+console.log(`12-second type-out: drift ${drifts.map((d) => d.toFixed(1) + ' ms').join(', ')} (goal: within 5 ms)`);
+} finally {
+  await server.close();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// What the web host needs of the page it runs in: its clock, a way to wait
+// for it without using the CPU, its canvas, its live region for screen
+// readers, its storage and its downloads. In the browser it is the page's
+// script (browser_page.cpp); tests give the host a page of their own.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tyx::web {
+
+// What a live region says: what the screen shows, or what the user answered.
+enum class Announcement { Shown, Answered };
+
+class Page {
+ public:
+  virtual ~Page() = default;
+
+  // The page's clock in milliseconds (the browser's performance.now()).
+  virtual double NowMs() = 0;
+
+  // Suspends the program until the page has news for the host (a key, a
+  // resize, the page hidden or shown, a restart) or, with a timeout, until
+  // that many milliseconds have passed. Uses no CPU meanwhile. May return
+  // early; callers check the clock.
+  virtual void Wait(std::optional<double> timeoutMs) = 0;
+
+  // Shows rows [firstRow, endRow) of a width x height picture of 0xAABBGGRR
+  // pixels (bytes R, G, B, A in memory) on the canvas.
+  virtual void Present(const std::uint32_t* pixels, int width, int height, int firstRow, int endRow) = 0;
+
+  // Says text (UTF-8) in the live region.
+  virtual void Announce(Announcement kind, const std::string& text) = 0;
+
+  virtual void Bell() = 0;
+
+  // The program has ended; lastLine (UTF-8) is the line that ended it, empty
+  // after Quit. The page offers to start again.
+  virtual void Finished(int exitCode, const std::string& lastLine) = 0;
+
+  // Stores a file in the page's storage, replacing any of that name in one
+  // step. 0, or an errno value: ENOSPC when the storage is full, EACCES when
+  // the page may not store at all.
+  virtual int StoreFile(const std::string& name, std::string_view bytes) = 0;
+  virtual bool FileStored(const std::string& name) = 0;
+
+  // The report has been stored: the browser saves it (its exact bytes) and
+  // the page offers to save it again or to send it by e-mail to mailTo,
+  // with mailBody (UTF-8) as the message.
+  virtual void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody) = 0;
+
+  // The person asked their system for less motion.
+  virtual bool PrefersReducedMotion() = 0;
+};
+
+}  // namespace tyx::web

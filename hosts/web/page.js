@@ -1,0 +1,353 @@
+// The page around the program: the canvas, the keys (a keyboard's, a
+// phone's on-screen keyboard through a hidden text field, the key bar), the
+// live region for screen readers, the report's storage and download, and
+// the end with its button to start again. The program calls in through
+// web_library.js; the page calls the program's functions _tyx_web_*.
+var TyxPage = (function () {
+  'use strict';
+
+  var kStoragePrefix = 'tyx-apply:';
+  var kReportName = 'apply.nfo';
+  // Kept in the hidden field so that a phone's Backspace always has
+  // something to delete.
+  var kSentinel = ' ';
+  // The modifier bits of tyx_web_key_down.
+  var kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32;
+
+  var canvas, context, field, live, ended, lastLineText, restartButton, reportBar, saveButton, mailLink;
+  var wakeUp = null;
+  var timer = 0;
+  var composing = false;
+  // With a real keyboard the sentinel stays selected: a field with a
+  // selection shows no blinking caret, which would cost the waiting page a
+  // repaint twice a second. Typing replaces it. Touch screens keep the caret
+  // after it, as their keyboards expect.
+  var selectSentinel = !(window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches);
+  var report = null;
+  var audio = null;
+  var firstFrame = true;
+
+  function byId(id) {
+    return document.getElementById(id);
+  }
+
+  // Resumes the program, once the current event has been handled.
+  function wake() {
+    if (timer) {
+      clearTimeout(timer);
+      timer = 0;
+    }
+    if (!wakeUp) return;
+    var resume = wakeUp;
+    wakeUp = null;
+    resume();
+  }
+
+  function wakeSoon() {
+    Promise.resolve().then(wake);
+  }
+
+  function sleep(timeoutMs, resume) {
+    wakeUp = resume;
+    if (timeoutMs >= 0) timer = setTimeout(wake, Math.ceil(timeoutMs));
+  }
+
+  // Calls fn with text as a C string on the stack.
+  function withString(text, fn) {
+    var top = stackSave();
+    try {
+      var size = lengthBytesUTF8(text) + 1;
+      var pointer = stackAlloc(size);
+      stringToUTF8(text, pointer, size);
+      return fn(pointer);
+    } finally {
+      stackRestore(top);
+    }
+  }
+
+  function sendKey(key, code, modifiers) {
+    return withString(key, function (keyPointer) {
+      return withString(code, function (codePointer) {
+        return _tyx_web_key_down(keyPointer, codePointer, modifiers);
+      });
+    });
+  }
+
+  function modifiersOf(event) {
+    var altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    return (event.shiftKey ? kShift : 0) | (event.ctrlKey ? kCtrl : 0) | (event.altKey ? kAlt : 0) |
+      (event.metaKey ? kMeta : 0) | (altGraph ? kAltGraph : 0) |
+      (event.isComposing || event.keyCode === 229 ? kComposing : 0);
+  }
+
+  function onKeyDown(event) {
+    if (!document.hasFocus()) return;
+    if (sendKey(event.key || '', event.code || '', modifiersOf(event))) {
+      event.preventDefault();
+      wakeSoon();
+    }
+  }
+
+  function resetField() {
+    field.value = kSentinel;
+    field.setSelectionRange(selectSentinel ? 0 : kSentinel.length, kSentinel.length);
+  }
+
+  // What the hidden field received since it was last reset: typed text,
+  // a deletion or a line break. `data` is the text the event names, if any.
+  function commitField(inputType, data) {
+    var value = field.value;
+    if (inputType === 'deleteContentBackward' || inputType === 'deleteContentForward' || value === '') {
+      sendKey('Backspace', 'Backspace', 0);
+    } else if (inputType === 'insertLineBreak' || inputType === 'insertParagraph') {
+      sendKey('Enter', 'Enter', 0);
+    } else {
+      var text = data;
+      if (typeof text !== 'string') {
+        // A paste or an unnamed change: what stands beside the sentinel.
+        var kept = !selectSentinel && value.indexOf(kSentinel) === 0;
+        text = kept ? value.slice(kSentinel.length) : value;
+      }
+      if (text) withString(text, _tyx_web_text);
+    }
+    resetField();
+    wakeSoon();
+  }
+
+  function listenToField() {
+    field.addEventListener('keydown', onKeyDown);
+    field.addEventListener('compositionstart', function () {
+      composing = true;
+    });
+    field.addEventListener('compositionend', function (event) {
+      composing = false;
+      commitField('insertText', event.data);
+    });
+    field.addEventListener('input', function (event) {
+      if (composing || event.isComposing) return;
+      commitField(event.inputType, event.inputType === 'insertText' ? event.data : null);
+    });
+    // A click on the field puts a caret where it lands; select the sentinel again.
+    var reselect = function () {
+      if (!composing) resetField();
+    };
+    field.addEventListener('focus', reselect);
+    field.addEventListener('pointerup', reselect);
+    // A click or tap anywhere on the picture lands on the field over it;
+    // elsewhere on the page, give it the focus back.
+    document.addEventListener('pointerup', function (event) {
+      if (!event.target.closest || !event.target.closest('button, a')) field.focus({preventScroll: true});
+    });
+    resetField();
+  }
+
+  function listenToKeyBar() {
+    var buttons = document.querySelectorAll('#keybar button');
+    for (var i = 0; i < buttons.length; ++i) {
+      var button = buttons[i];
+      // Keep the focus, and the phone's keyboard, where it is.
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+      });
+      button.addEventListener('click', function (event) {
+        var key = event.currentTarget.getAttribute('data-key');
+        if (key === 'Break') {
+          _tyx_web_break();
+        } else {
+          sendKey(key, key, 0);
+        }
+        wakeSoon();
+      });
+    }
+  }
+
+  function canvasSize(entry) {
+    if (entry && entry.devicePixelContentBoxSize) {
+      return [entry.devicePixelContentBoxSize[0].inlineSize, entry.devicePixelContentBoxSize[0].blockSize];
+    }
+    var ratio = window.devicePixelRatio || 1;
+    var box = entry ? entry.contentRect : canvas.getBoundingClientRect();
+    return [Math.round(box.width * ratio), Math.round(box.height * ratio)];
+  }
+
+  function resizeTo(size) {
+    // Setting the size clears the canvas, so only a new size is set and told.
+    if (canvas.width === size[0] && canvas.height === size[1]) return;
+    canvas.width = size[0];
+    canvas.height = size[1];
+    _tyx_web_resize(size[0], size[1]);
+    wakeSoon();
+  }
+
+  function listenToSize() {
+    canvas.width = canvas.height = 0;
+    resizeTo(canvasSize(null));
+    if (typeof ResizeObserver === 'undefined') {
+      window.addEventListener('resize', function () {
+        resizeTo(canvasSize(null));
+      });
+      return;
+    }
+    var observer = new ResizeObserver(function (entries) {
+      resizeTo(canvasSize(entries[entries.length - 1]));
+    });
+    try {
+      observer.observe(canvas, {box: 'device-pixel-content-box'});
+    } catch (error) {
+      observer.observe(canvas);
+    }
+  }
+
+  function listenToVisibility() {
+    var tell = function () {
+      _tyx_web_visibility(document.visibilityState === 'hidden' ? 1 : 0);
+      wakeSoon();
+    };
+    document.addEventListener('visibilitychange', tell);
+    tell();
+  }
+
+  function start() {
+    if (performance.mark) performance.mark('tyx-start');
+    canvas = byId('screen');
+    context = canvas.getContext('2d', {alpha: false});
+    field = byId('keys');
+    live = byId('live');
+    ended = byId('ended');
+    lastLineText = byId('last-line');
+    restartButton = byId('restart');
+    reportBar = byId('report');
+    saveButton = byId('save');
+    mailLink = byId('mail');
+    listenToField();
+    listenToKeyBar();
+    listenToSize();
+    listenToVisibility();
+    restartButton.addEventListener('click', function () {
+      ended.hidden = true;
+      field.focus({preventScroll: true});
+      _tyx_web_restart();
+      wakeSoon();
+    });
+    saveButton.addEventListener('click', saveReport);
+    field.focus({preventScroll: true});
+  }
+
+  function present(pixels, width, height, firstRow, endRow) {
+    if (canvas.width !== width || canvas.height !== height) return;  // a new size is on its way
+    var rows = endRow - firstRow;
+    var data = new Uint8ClampedArray(HEAPU8.buffer, pixels + firstRow * width * 4, rows * width * 4);
+    context.putImageData(new ImageData(data, width, rows), 0, firstRow);
+    if (firstFrame) {
+      firstFrame = false;
+      if (performance.mark) performance.mark('tyx-first-frame');
+    }
+  }
+
+  function announce(kind, text) {
+    var line = document.createElement('p');
+    line.setAttribute('data-ms', performance.now().toFixed(1));  // when it was said, for the benchmarks
+    line.textContent = kind === 1 ? (text ? 'You typed: ' + text : 'You typed nothing.') : text;
+    live.appendChild(line);
+    while (live.childNodes.length > 40) live.removeChild(live.firstChild);
+  }
+
+  // A short beep near the PC speaker's, when the page may sound.
+  function bell() {
+    try {
+      if (!audio) audio = new (window.AudioContext || window.webkitAudioContext)();
+      var oscillator = audio.createOscillator();
+      var gain = audio.createGain();
+      oscillator.type = 'square';
+      oscillator.frequency.value = 896;
+      gain.gain.value = 0.05;
+      oscillator.connect(gain).connect(audio.destination);
+      oscillator.start();
+      oscillator.stop(audio.currentTime + 0.2);
+    } catch (error) {
+      // No sound here: the bell is never a reason to fail.
+    }
+  }
+
+  function finished(exitCode, lastLine) {
+    lastLineText.textContent = lastLine || 'The program has ended.';
+    ended.hidden = false;
+    announce(0, lastLineText.textContent);
+    document.documentElement.setAttribute('data-exit-code', String(exitCode));
+    restartButton.focus({preventScroll: true});
+  }
+
+  function bytesToString(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 4096) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+    return text;
+  }
+
+  // 0 stored, 1 the storage is full, 2 the page may not store.
+  function storeFile(name, bytes) {
+    try {
+      localStorage.setItem(kStoragePrefix + name, bytesToString(bytes));
+      return 0;
+    } catch (error) {
+      return error && (error.name === 'QuotaExceededError' || error.code === 22) ? 1 : 2;
+    }
+  }
+
+  function fileStored(name) {
+    try {
+      return localStorage.getItem(kStoragePrefix + name) !== null;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  function saveReport() {
+    if (!report) return;
+    var url = URL.createObjectURL(new Blob([report.bytes], {type: 'application/octet-stream'}));
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = kReportName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () {
+      URL.revokeObjectURL(url);
+    }, 60000);
+  }
+
+  function offerReport(bytes, mailTo, mailBody) {
+    report = {bytes: bytes};
+    mailLink.href = 'mailto:' + encodeURI(mailTo) + '?subject=' + encodeURIComponent(kReportName) +
+      '&body=' + encodeURIComponent(mailBody);
+    mailLink.textContent = 'E-mail it to ' + mailTo;
+    reportBar.hidden = false;
+    saveReport();
+  }
+
+  function prefersReducedMotion() {
+    return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+  }
+
+  return {
+    start: start,
+    sleep: sleep,
+    present: present,
+    announce: announce,
+    bell: bell,
+    finished: finished,
+    storeFile: storeFile,
+    fileStored: fileStored,
+    offerReport: offerReport,
+    prefersReducedMotion: prefersReducedMotion,
+  };
+})();
+
+// For the page's tests: what the screen says and the program's clock.
+window.tyxApply = {
+  screenText: function () {
+    return UTF8ToString(_tyx_web_screen_text());
+  },
+  programMs: function () {
+    return _tyx_web_program_ms();
+  },
+};

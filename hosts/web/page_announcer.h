@@ -1,0 +1,32 @@
+#pragma once
+// The screen, told to a screen reader: the program's observer that hands
+// what the screen says to the page's live region, as UTF-8 without the
+// layout's padding, each text once.
+#include <string>
+#include <string_view>
+
+#include "hosts/web/page.h"
+#include "platform/presentation.h"
+
+namespace tyx::web {
+
+class PageAnnouncer : public ProgramObserver {
+ public:
+  explicit PageAnnouncer(Page& page) : page_(page) {}
+
+  void TextShown(std::string_view text) override;
+  void AnswerTaken(std::string_view text) override;
+
+  // A new session: what was said before may be said again.
+  void Reset() { lastShown_.clear(); }
+
+ private:
+  Page& page_;
+  std::string lastShown_;  // the menu is drawn again after every key it ignores
+};
+
+// Code page 437 text as a screen reader should get it: UTF-8, each line
+// without the spaces around it, empty lines left out; code 0 is a space.
+std::string SpokenText(std::string_view cp437);
+
+}  // namespace tyx::web

@@ -1,0 +1,42 @@
+#pragma once
+// The report's file system on a web page: files are kept in memory while
+// they are written and stored in the page's storage when they are put in
+// place, in one step, so a failed store leaves the previous report as it
+// was. The report, once stored, is saved to the person's device.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "hosts/web/page.h"
+#include "platform/file_system.h"
+
+namespace tyx::web {
+
+// A report as the text of an e-mail: UTF-8, its lines still ended by CR LF.
+// Codes that are not line ends come out as the characters the screen shows.
+std::string MailText(std::string_view cp437);
+
+class PageFileSystem : public FileSystem {
+ public:
+  // mailTo: the address the page offers to send the report to.
+  PageFileSystem(Page& page, std::string mailTo) : page_(page), mailTo_(std::move(mailTo)) {}
+
+  int Inspect(const std::string& name, EntryState& state) override;
+  int CreateTemporary(const std::string& name, std::string& temporaryName, FileHandle& handle) override;
+  int Write(FileHandle handle, std::string_view bytes, std::size_t& written) override;
+  int Sync(FileHandle handle) override;
+  int Close(FileHandle handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& name) override;
+  // The page shows the program's last line itself (Host::Finish).
+  void WriteStandardOutput(std::string_view) override {}
+
+ private:
+  Page& page_;
+  std::string mailTo_;
+  std::map<std::string, std::string> drafts_;  // files being written, by name
+  std::map<FileHandle, std::string> open_;     // handle -> name
+  FileHandle nextHandle_ = 3;
+};
+
+}  // namespace tyx::web

@@ -1,0 +1,89 @@
+#pragma once
+// The web host: the program on a web page. It shows the machine on the
+// page's canvas, as the window host shows it (the same 4:3 fit, sharp
+// scaler, cursor and blink), takes keys from the page and waits without
+// using the CPU: every blocking point suspends the program until the page
+// has news or a deadline comes. While the page is hidden the program's time
+// stands still. The page itself is behind the Page interface, so all of
+// this runs natively in tests.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/web/page.h"
+#include "hosts/web/page_clock.h"
+#include "hosts/web/web_keys.h"
+#include "platform/frame.h"
+#include "platform/host.h"
+#include "platform/picture/picture_scaler.h"
+
+namespace tyx::web {
+
+class WebHost : public Host {
+ public:
+  explicit WebHost(Page& page);
+
+  // A session is about to start: its clock starts at 0, keys typed before
+  // it are dropped.
+  void BeginSession();
+
+  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
+  void WaitForKey(Machine& machine) override;
+  void Bell() override { page_.Bell(); }
+  // The page has no other output: the program's last words belong on its
+  // screen, as on the PC.
+  bool OwnsStandardOutput() const override { return true; }
+  void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
+
+  // After Finish: keeps the last picture on the canvas until the person asks
+  // to start again.
+  void WaitForRestart();
+
+  // News from the page, as its events come. Each returns at once.
+  bool KeyWentDown(const KeyDown& down);  // true when the page should take the event
+  void Text(std::string_view utf8);   // typed text (a phone's keyboard, an input method, a paste)
+  void Break();                       // the key bar's Break
+  void Resize(int width, int height);  // the canvas in device pixels
+  void SetHidden(bool hidden);
+  void Restart();
+
+  // What the text screen shows, row by row, in UTF-8 (empty in graphics):
+  // for the page's tests. Valid while a session runs.
+  std::string ScreenText() const;
+  // The program's clock, in milliseconds, while a session runs.
+  std::uint64_t ProgramMs() const;
+
+ private:
+  // Moves the keys that came into the machine's keyboard.
+  void Deliver(Machine& machine);
+  bool HasNews() const { return !keys_.empty() || breakPending_; }
+  // Shows the machine's picture, the cursor when asked (and in its on phase).
+  void Present(const Machine& machine, bool cursor);
+  void Show(const IndexedFrame& frame, bool whole);
+  // The page time of the next change the picture makes by itself (cursor,
+  // blinking characters), if any.
+  std::optional<double> NextBlink(const Machine& machine, bool cursor) const;
+  void WaitUntil(std::optional<double> pageMs);
+
+  Page& page_;
+  PageClock clock_;
+  std::deque<KeyPress> keys_;
+  bool breakPending_ = false;
+  bool restartAsked_ = false;
+  const Machine* machine_ = nullptr;  // the running session's, for ScreenText
+
+  int width_ = 0;  // the canvas, in device pixels
+  int height_ = 0;
+  bool resized_ = true;
+  IndexedFrame frame_;
+  IndexedFrame shown_;  // the picture on the canvas
+  std::optional<std::uint64_t> shownVersion_;
+  bool shownCursor_ = false;
+  bool shownBlinkVisible_ = true;
+  picture::PictureScaler scaler_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace tyx::web

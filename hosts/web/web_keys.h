@@ -1,0 +1,44 @@
+#pragma once
+// What a browser's key events mean to the program: the PC's key codes.
+// A browser names every key twice: `key`, what the key means in the
+// person's layout ("a", "é", "Enter", "F7", "Unidentified"), and `code`, the
+// key's place on a US keyboard ("KeyA", "Pause"). Free of the browser, so it
+// is tested natively.
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace tyx::web {
+
+struct KeyDown {
+  std::string key;
+  std::string code;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool meta = false;
+  bool altGraph = false;  // AltGr, often reported together with Ctrl and Alt
+  bool composing = false;  // part of an input method's composition
+};
+
+struct KeyAction {
+  enum class Kind {
+    Ignore,  // not the program's: the browser keeps it (shortcuts, text that comes by input events)
+    Press,   // `presses` go to the keyboard
+    Break,   // Ctrl-Break
+  };
+  Kind kind = Kind::Ignore;
+  std::vector<KeyPress> presses;
+  bool operator==(const KeyAction&) const = default;
+  // The page takes the event (the browser does nothing more with it).
+  bool Taken() const { return kind != Kind::Ignore; }
+};
+
+KeyAction MapKeyDown(const KeyDown& down);
+
+// The Ctrl+letter shortcuts a browser keeps for itself: the page never sees
+// them, so the program must need none of them.
+inline constexpr char kBrowserKeptCtrlLetters[] = {'n', 't', 'w'};
+
+}  // namespace tyx::web

@@ -1,0 +1,58 @@
+#include "hosts/web/page_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "hosts/web/page_announcer.h"
+#include "tests/web/fake_page.h"
+
+namespace tyx::web {
+namespace {
+
+TEST(PageText, MailKeepsLineEndsAndConvertsEverythingElse) {
+  struct Case {
+    std::string cp437, utf8;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", "a\r\nb\r\n"},
+      {" handle : Zo\x89\r\n", " handle : Zo\xC3\xAB\r\n"},
+      // Enter at the Y/N question: a lone CR before the line end.
+      {" [Y/N] : \r\r\n", " [Y/N] : \xE2\x99\xAA\r\n"},
+      {"no line end", "no line end"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MailText(c.cp437), c.utf8) << c.cp437;
+}
+
+TEST(PageText, ScreenReadersGetLinesWithoutTheirPadding) {
+  EXPECT_EQ(SpokenText("    So.. You want  "), "So.. You want");
+  EXPECT_EQ(SpokenText("      Choose:\n   [A] :  Apply\n\n   [\xB3]"), "Choose:\n[A] :  Apply\n[\xE2\x94\x82]");
+  EXPECT_EQ(SpokenText("   "), "");
+}
+
+TEST(PageFileSystem, ReportsWhatThePageStoredAndForgetsAbandonedDrafts) {
+  testing::FakePage page;
+  PageFileSystem files(page, "someone@example.org");
+  EntryState state;
+  ASSERT_EQ(files.Inspect("apply.nfo", state), 0);
+  EXPECT_FALSE(state.exists);
+  page.stored["apply.nfo"] = "old";
+  ASSERT_EQ(files.Inspect("apply.nfo", state), 0);
+  EXPECT_TRUE(state.exists && state.writable && !state.isDirectory);
+
+  std::string draft;
+  FileHandle handle = -1;
+  ASSERT_EQ(files.CreateTemporary("apply.nfo", draft, handle), 0);
+  std::size_t written = 0;
+  ASSERT_EQ(files.Write(handle, "new", written), 0);
+  EXPECT_EQ(written, 3u);
+  ASSERT_EQ(files.Close(handle), 0);
+  EXPECT_EQ(files.Write(handle, "late", written), EBADF);
+  page.storeError = EACCES;
+  EXPECT_EQ(files.Rename(draft, "apply.nfo"), EACCES);
+  EXPECT_EQ(files.Remove(draft), 0);
+  ASSERT_EQ(files.Inspect(draft, state), 0);
+  EXPECT_FALSE(state.exists);
+  EXPECT_EQ(page.stored["apply.nfo"], "old");
+}
+
+}  // namespace
+}  // namespace tyx::web

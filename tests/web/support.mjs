@@ -1,0 +1,98 @@
+// What the page's browser tests and benchmarks share: a static server for
+// the built page, Debian's Chromium driven by playwright-core, and the
+// native programs the page is compared with.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+export const kChromium = process.env.TYX_CHROMIUM || '/usr/bin/chromium';
+
+// This machine's closed network refuses Chromium's background connections;
+// these flags keep it from trying.
+const kChromiumFlags = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// Serves the folder on 127.0.0.1 at a free port. `sent` counts the bytes
+// of every answer, and how many of them gzip would have sent.
+export async function serveFolder(folder) {
+  const root = resolve(folder);
+  const sent = [];
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (!file.startsWith(root + sep) || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const body = readFileSync(file);
+    sent.push({ path, bytes: body.length });
+    response.writeHead(200, { 'content-type': kTypes[extname(file)] || 'application/octet-stream', 'cache-control': 'no-store' });
+    response.end(body);
+  });
+  await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    sent,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+// Why the browser tests cannot run here, or null.
+export function missingTools() {
+  if (!existsSync(kChromium)) return `no Chromium at ${kChromium}`;
+  const here = new URL('.', import.meta.url).pathname;
+  if (!existsSync(join(here, 'node_modules', 'playwright-core', 'package.json'))) {
+    return 'playwright-core is not installed (npm ci in tests/web)';
+  }
+  return null;
+}
+
+// A fresh Chromium with a fresh profile; `options` are playwright's context
+// options (viewport, deviceScaleFactor, isMobile, reducedMotion ...).
+export async function openBrowser(options = {}) {
+  const { chromium } = await import('playwright-core');
+  const profile = mkdtempSync(join(tmpdir(), 'tyx-web-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: kChromium,
+    headless: true,
+    args: kChromiumFlags,
+    acceptDownloads: true,
+    viewport: { width: 1024, height: 900 },
+    ...options,
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  return {
+    context,
+    page,
+    profile,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Runs a native program; throws unless it exits with one of `codes`.
+export function runNative(program, args, { cwd, codes = [0] } = {}) {
+  const result = spawnSync(program, args, { cwd, encoding: 'buffer' });
+  if (result.error) throw result.error;
+  if (!codes.includes(result.status)) {
+    throw new Error(`${program} ${args.join(' ')} exited ${result.status}: ${result.stderr.toString()}`);
+  }
+  return result;
+}
+
+export function sleep(ms) {
+  return new Promise((done) => setTimeout(done, ms));
+}
