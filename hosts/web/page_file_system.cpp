@@ -22,42 +22,43 @@ std::string MailText(std::string_view cp437) {
 }
 
 int PageFileSystem::Inspect(const std::string& name, EntryState& state) {
+  // The page's storage holds plain files only, all of them the page's own.
   state = {};
-  if (drafts_.count(name) || page_.FileStored(name)) state = {true, false, true};
+  state.exists = page_.FileStored(name);
+  state.isPlainFile = true;
+  state.writable = true;
+  state.folderWritable = true;
   return 0;
 }
 
-int PageFileSystem::CreateTemporary(const std::string& name, std::string& temporaryName, FileHandle& handle) {
-  temporaryName = "." + name + "." + std::to_string(nextHandle_) + ".tmp";
-  drafts_[temporaryName].clear();
+int PageFileSystem::CreateReplacement(const std::string& name, FileHandle& handle) {
   handle = nextHandle_++;
-  open_[handle] = temporaryName;
+  drafts_[handle] = Draft{name, {}};
   return 0;
 }
 
 int PageFileSystem::Write(FileHandle handle, std::string_view bytes, std::size_t& written) {
   written = 0;
-  const auto file = open_.find(handle);
-  if (file == open_.end()) return EBADF;
-  drafts_[file->second].append(bytes);
+  const auto draft = drafts_.find(handle);
+  if (draft == drafts_.end()) return EBADF;
+  draft->second.bytes.append(bytes);
   written = bytes.size();
   return 0;
 }
 
-int PageFileSystem::Sync(FileHandle handle) { return open_.count(handle) ? 0 : EBADF; }
+int PageFileSystem::Sync(FileHandle handle) { return drafts_.count(handle) ? 0 : EBADF; }
 
-int PageFileSystem::Close(FileHandle handle) { return open_.erase(handle) ? 0 : EBADF; }
-
-int PageFileSystem::Rename(const std::string& from, const std::string& to) {
-  const auto draft = drafts_.find(from);
-  if (draft == drafts_.end()) return ENOENT;
-  if (const int error = page_.StoreFile(to, draft->second)) return error;
-  const std::string bytes = std::move(draft->second);
-  drafts_.erase(draft);
-  if (to == kReportFileName) page_.OfferReport(bytes, mailTo_, MailText(bytes));
+int PageFileSystem::Replace(FileHandle handle) {
+  const auto draft = drafts_.find(handle);
+  if (draft == drafts_.end()) return EBADF;
+  // One store of the whole file: a failed one leaves the old report.
+  if (const int error = page_.StoreFile(draft->second.name, draft->second.bytes)) return error;
+  if (draft->second.name == kReportFileName) {
+    page_.OfferReport(draft->second.bytes, mailTo_, MailText(draft->second.bytes));
+  }
   return 0;
 }
 
-int PageFileSystem::Remove(const std::string& name) { return drafts_.erase(name) ? 0 : ENOENT; }
+int PageFileSystem::Close(FileHandle handle) { return drafts_.erase(handle) ? 0 : EBADF; }
 
 }  // namespace tyx::web

@@ -22,20 +22,22 @@ class PageFileSystem : public FileSystem {
   PageFileSystem(Page& page, std::string mailTo) : page_(page), mailTo_(std::move(mailTo)) {}
 
   int Inspect(const std::string& name, EntryState& state) override;
-  int CreateTemporary(const std::string& name, std::string& temporaryName, FileHandle& handle) override;
+  int CreateReplacement(const std::string& name, FileHandle& handle) override;
   int Write(FileHandle handle, std::string_view bytes, std::size_t& written) override;
   int Sync(FileHandle handle) override;
+  int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Remove(const std::string& name) override;
   // The page shows the program's last line itself (Host::Finish).
   void WriteStandardOutput(std::string_view) override {}
 
  private:
   Page& page_;
   std::string mailTo_;
-  std::map<std::string, std::string> drafts_;  // files being written, by name
-  std::map<FileHandle, std::string> open_;     // handle -> name
+  struct Draft {
+    std::string name;   // the file it replaces
+    std::string bytes;  // written so far
+  };
+  std::map<FileHandle, Draft> drafts_;  // files being written, by handle
   FileHandle nextHandle_ = 3;
 };
 

@@ -28,7 +28,7 @@ TEST(PageText, ScreenReadersGetLinesWithoutTheirPadding) {
   EXPECT_EQ(SpokenText("   "), "");
 }
 
-TEST(PageFileSystem, ReportsWhatThePageStoredAndForgetsAbandonedDrafts) {
+TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldReportWhenAStoreFails) {
   testing::FakePage page;
   PageFileSystem files(page, "someone@example.org");
   EntryState state;
@@ -36,21 +36,19 @@ TEST(PageFileSystem, ReportsWhatThePageStoredAndForgetsAbandonedDrafts) {
   EXPECT_FALSE(state.exists);
   page.stored["apply.nfo"] = "old";
   ASSERT_EQ(files.Inspect("apply.nfo", state), 0);
-  EXPECT_TRUE(state.exists && state.writable && !state.isDirectory);
+  EXPECT_TRUE(state.exists && state.writable && state.isPlainFile && state.folderWritable);
 
-  std::string draft;
   FileHandle handle = -1;
-  ASSERT_EQ(files.CreateTemporary("apply.nfo", draft, handle), 0);
+  ASSERT_EQ(files.CreateReplacement("apply.nfo", handle), 0);
   std::size_t written = 0;
   ASSERT_EQ(files.Write(handle, "new", written), 0);
   EXPECT_EQ(written, 3u);
+  page.storeError = EACCES;
+  EXPECT_EQ(files.Replace(handle), EACCES);
+  EXPECT_EQ(page.stored["apply.nfo"], "old");
   ASSERT_EQ(files.Close(handle), 0);
   EXPECT_EQ(files.Write(handle, "late", written), EBADF);
-  page.storeError = EACCES;
-  EXPECT_EQ(files.Rename(draft, "apply.nfo"), EACCES);
-  EXPECT_EQ(files.Remove(draft), 0);
-  ASSERT_EQ(files.Inspect(draft, state), 0);
-  EXPECT_FALSE(state.exists);
+  EXPECT_EQ(files.Replace(handle), EBADF);
   EXPECT_EQ(page.stored["apply.nfo"], "old");
 }
 
