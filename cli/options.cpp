@@ -23,7 +23,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 
   const std::map<std::string, DisplayChoice> displays = {{"headless", DisplayChoice::Headless},
                                                          {"window", DisplayChoice::Window},
-                                                         {"terminal", DisplayChoice::Terminal}};
+                                                         {"terminal", DisplayChoice::Terminal},
+                                                         {"door", DisplayChoice::Door}};
   app.add_option("--display", options.display,
                  "Where to show the program: window, terminal or headless (default: a window when a graphical "
                  "display is available, else the terminal)")
@@ -39,6 +40,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   app.add_option("--colours,--colors", options.colours,
                  "Terminal: 16 ANSI colours or 24bit colour (default: from COLORTERM)")
       ->transform(CLI::CheckedTransformer(colours, CLI::ignore_case));
+  AddDoorOptions(app, options.door);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
@@ -58,12 +60,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   }
 
   const bool headless = options.display == DisplayChoice::Headless;
+  const std::string doorErrors = DoorOptionErrors(options.display == DisplayChoice::Door, options.door);
   if (!headless && (options.keys || options.keysFile || options.snapshots || options.realTime)) {
     parsed.exitCode = kExitUsage;
     parsed.errors = "tyx-apply: --keys, --keys-file, --snapshots and --real-time need --display=headless\n";
   } else if (headless && !options.keys && !options.keysFile) {
     parsed.exitCode = kExitUsage;
     parsed.errors = "tyx-apply: --display=headless needs a key script: --keys=SCRIPT or --keys-file=FILE\n";
+  } else if (!doorErrors.empty()) {
+    parsed.exitCode = kExitUsage;
+    parsed.errors = "tyx-apply: " + doorErrors + "\n";
   }
   return parsed;
 }
