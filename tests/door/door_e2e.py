@@ -452,7 +452,30 @@ def read_bytes(path):
         return file.read()
 
 
-def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25):
+def ansi_picture(terminal):
+    """The terminal's screen as an ANSI file in code page 437, for pictures."""
+    out = bytearray()
+    for y in range(terminal.screen.lines):
+        line = terminal.screen.buffer[y]
+        cells = [line[x] for x in range(terminal.screen.columns)]
+        while cells and cells[-1].data == " " and cell_of(cells[-1])[3] == "black":
+            cells.pop()
+        out += b"\x1b[0m"
+        pen = None
+        for cell in cells:
+            _, fg, bold, bg = cell_of(cell)
+            want = (fg or "white", bool(bold), bg)
+            if want != pen:
+                out += ("\x1b[0;%s%d;%dm" % ("1;" if want[1] else "", 30 + ANSI_NAMES.index(want[0]),
+                                             40 + ANSI_NAMES.index(want[2]))).encode()
+                pen = want
+            out += cell.data.encode("cp437")
+        if len(cells) < terminal.screen.columns:
+            out += b"\r\n"
+    return bytes(out + b"\x1b[0m")
+
+
+def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25, capture=None):
     """A whole questionnaire over telnet, compared with the headless host's
     pictures of the same moments; the report in the caller's folder."""
     typed = answers(b"Zark")
@@ -463,6 +486,9 @@ def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25):
         door.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
         door.send(wire_bytes([b"a"] + typed, telnet=True, noise=noise))
         door.wait_for_snapshot(os.path.join(snaps, "closing.json"), 150)
+        if capture:
+            with open(capture, "wb") as file:
+                file.write(ansi_picture(door.terminal))
         door.send(b"x")
         door.wait_for_snapshot(os.path.join(snaps, "again.json"), 10)
         door.send(b"b")
@@ -484,7 +510,7 @@ def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25):
     return door
 
 
-def case_questionnaire(binary, work):
+def case_questionnaire(binary, work, options):
     """Four callers at once, on four nodes: one with telnet commands inside
     everything they type, three with hostile aliases; each report in its
     caller's own folder under --reports and nowhere else."""
@@ -518,7 +544,7 @@ def case_questionnaire(binary, work):
     check(not os.path.exists(os.path.join(work, "etc")), "a report went outside the reports folder")
 
 
-def case_carrier(binary, work):
+def case_carrier(binary, work, options):
     """The caller hangs up while a prompt fades in: the door ends with 255
     within a second, writes no report and leaves no process behind."""
     door = Door(binary, work, "carrier", "door32.sys", lambda fd: door32_sys(2, fd, b"Zark"))
@@ -539,7 +565,7 @@ def case_carrier(binary, work):
         door.close()
 
 
-def case_time_limit(binary, work):
+def case_time_limit(binary, work, options):
     """DOOR.SYS on a pseudo-terminal with five seconds left: the notice at
     once on the bottom row, the end at zero with 255, the modes restored."""
     door = Door(binary, work, "time", "DOOR.SYS", door_sys(5, 25), line="pty")
@@ -560,7 +586,7 @@ def case_time_limit(binary, work):
         door.close()
 
 
-def case_idle_limit(binary, work):
+def case_idle_limit(binary, work, options):
     """--idle-minutes=0.1: six seconds without a key while the program waits
     ends the session; the notice shows, a key starts the count again."""
     door = Door(binary, work, "idle", "door32.sys", lambda fd: door32_sys(2, fd, b"Zark"),
@@ -579,7 +605,7 @@ def case_idle_limit(binary, work):
         door.close()
 
 
-def case_stdio(binary, work):
+def case_stdio(binary, work, options):
     """Standard input and output on a pseudo-terminal (comm type 0): the menu
     as headless shows it, keys in their escape forms, Ctrl-C as a key that
     ends with 255, and the terminal's modes as they were."""
@@ -600,7 +626,7 @@ def case_stdio(binary, work):
         door.close()
 
 
-def case_no_ansi(binary, work):
+def case_no_ansi(binary, work, options):
     """Emulation 0: the caller reads that the program needs ANSI; exit 64."""
     door = Door(binary, work, "plain", "door32.sys", lambda fd: door32_sys(2, fd, b"Zark", emulation=0))
     try:
@@ -615,7 +641,15 @@ def case_no_ansi(binary, work):
         door.close()
 
 
+def case_capture(binary, work, options):
+    """The questionnaire's closing screen as a caller sees it, saved as an
+    ANSI file (--capture) for a picture: ansilove -o door.png FILE."""
+    check(options.capture, "--capture FILE is needed")
+    play_questionnaire(binary, work, "zark", b"Zark", False, capture=options.capture)
+
+
 CASES = {
+    "capture": case_capture,
     "questionnaire": case_questionnaire,
     "carrier": case_carrier,
     "time-limit": case_time_limit,
@@ -630,13 +664,14 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--keep", help="keep the work folder here")
+    parser.add_argument("--capture", help="capture: where the ANSI file goes")
     options = parser.parse_args()
     work = options.keep or tempfile.mkdtemp(prefix="tyx-door-e2e-")
     if options.keep:
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
     try:
-        CASES[options.case](os.path.abspath(options.binary), work)
+        CASES[options.case](os.path.abspath(options.binary), work, options)
     except Failure as failure:
         print("FAILED: %s\n(work folder: %s)" % (failure, work))
         return 1
