@@ -1,7 +1,8 @@
 // Frames of any cells, sizes and cursors through the plain ANSI painter, its
 // bytes played on a model of a bulletin-board terminal that knows only what
 // the dialect promises to use: cursor position and moves, erase, SGR 0, 1, 5,
-// 30-37, 40-47, backspace and CR. After every paint the model must show the
+// 30-37, 40-47, backspace, CR, and LF on the bottom row to scroll, with a
+// black pen. After every paint the model must show the
 // frame, all but the bottom-right cell, which is never written; the painter
 // must never lean on where the cursor stands after the last column.
 #include <cstddef>
@@ -48,6 +49,13 @@ class ModelTerminal {
       } else if (byte == '\r') {
         Need();
         column_ = 0;
+      } else if (byte == '\n') {
+        // Only to scroll, and with a black pen, so that the new row is black
+        // whether the terminal erases in the pen's colour or its own.
+        Need();
+        if (row_ + 1 != rows_ || pen_.background != 0) std::abort();
+        cells_.erase(cells_.begin(), cells_.begin() + columns_);
+        cells_.resize(static_cast<std::size_t>(columns_) * rows_, ModelCell{});
       } else if (byte < 32 || byte == 127) {
         std::abort();  // no other control may reach the terminal
       } else {
@@ -207,6 +215,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         frame.cursor = tyx::CellPosition{(next >> 4) % frame.columns, (next >> 2) % frame.rows};
       } else {
         frame.cursor.reset();
+      }
+      paint();
+    }
+    if ((next & 0xC1) == 0x40) {
+      // The picture moves up, as a window that follows the cursor down does.
+      const int shift = 1 + code % frame.rows;
+      for (int row = 0; row < frame.rows; ++row) {
+        for (int column = 0; column < frame.columns; ++column) {
+          frame.At(column, row) = row + shift < frame.rows ? frame.At(column, row + shift) : tyx::TermCell{};
+        }
       }
       paint();
     }

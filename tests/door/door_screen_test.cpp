@@ -45,6 +45,9 @@ TEST(PlainAnsiBytes, ChangesBecomeTheseBytes) {
       {"the last column, then the next row: placed anew", Grid(4, 3, {}), Grid(4, 3, {{3, 0, "a", 7}, {0, 1, "b", 7}}),
        "\x1B[3Ca\x1B[2Hb"},
       {"the bottom-right cell is never written", Grid(4, 3, {}), Grid(4, 3, {{3, 2, "z", 7}}), ""},
+      {"a picture moved up: line feeds on the bottom row scroll it",
+       Grid(6, 5, {{0, 0, "a", 7}, {0, 1, "b", 7}, {0, 2, "c", 7}, {0, 3, "d", 7}, {0, 4, "e", 7}}),
+       Grid(6, 5, {{0, 0, "c", 7}, {0, 1, "d", 7}, {0, 2, "e", 7}, {0, 3, "f", 7}}), "\b\n\n\x1B[Af"},
       {"a blank shows only its background", Grid(4, 3, {{0, 0, "ab", 12}}), Grid(4, 3, {{1, 0, "b", 12}}),
        "\r "},
   };
