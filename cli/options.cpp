@@ -26,8 +26,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                                                          {"terminal", DisplayChoice::Terminal},
                                                          {"door", DisplayChoice::Door}};
   app.add_option("--display", options.display,
-                 "Where to show the program: window, terminal or headless (default: a window when a graphical "
-                 "display is available, else the terminal)")
+                 "Where to show the program: window, terminal, headless or door (default: a window when a "
+                 "graphical display is available, else the terminal)")
       ->transform(CLI::CheckedTransformer(displays, CLI::ignore_case));
   auto* keys = app.add_option("--keys", options.keys, "Headless: the key script to type, e.g. 'a{Enter}'");
   auto* keysFile = app.add_option("--keys-file", options.keysFile, "Headless: read the key script from a file")
