@@ -5,14 +5,15 @@
 // Plain logic on a clock the host passes in (milliseconds from the
 // session's start), so its table is tested without waiting.
 //
-//   state        event                                   -> state       actions
-//   any          time left is gone                       -> Ended       notice TimeUp, end
-//   any          waited idleLimit without a key          -> Ended       notice IdleUp, end
-//   Calm, Idle-  a minute of time left                   -> TimeWarned  notice TimeNearlyUp
-//     Warned
-//   Calm         waited idleLimit less a minute          -> IdleWarned  notice IdleNearlyUp
-//   IdleWarned   a key, or the wait ends                 -> Calm        notice taken away
-//   Ended        anything                                -> Ended       nothing
+//   state        event                              -> state       actions
+//   not Ended    no time left                       -> Ended       notice TimeUp, end
+//   not Ended    waited idleLimit without a key     -> Ended       notice IdleUp, end
+//   Calm         a minute of time left              -> TimeWarned  notice TimeNearlyUp
+//   IdleWarned   a minute of time left              -> TimeWarned  notice TimeNearlyUp
+//   Calm         waited idleLimit less a minute     -> IdleWarned  notice IdleNearlyUp
+//   IdleWarned   a key, or the wait ends            -> Calm        notice taken away
+//   TimeWarned   a key, or the wait ends            -> TimeWarned  nothing
+//   Ended        anything                           -> Ended       nothing
 //
 // A limit shorter than the minute's warning shows its notice at once.
 #include <cstdint>
