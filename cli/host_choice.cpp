@@ -71,6 +71,9 @@ std::unique_ptr<Host> StartHost(const Options& options) {
       return StartWindow();
     case DisplayChoice::Terminal:
       return StartTerminal(options);
+    case DisplayChoice::Door:
+      // The door brings its own file system for the callers' folders (RunDoor).
+      throw HostUnavailable("the door host starts through RunDoor");
     case DisplayChoice::Automatic:
       break;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/program_session.h"
+#include "cli/door_options.h"
 #include "cli/host_choice.h"
 #include "cli/options.h"
 #include "platform/posix/posix_file_system.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     return kExitOutputFailed;
   }
   if (parsed.exitCode) return *parsed.exitCode;
+  if (parsed.options.display == DisplayChoice::Door) return RunDoorWithOptions(parsed.options.door);
 
   std::unique_ptr<Host> host;
   try {

@@ -1,11 +1,10 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "app/build_settings.h"
+#include "cli/option_values.h"
 #include "hosts/headless/escaped_text.h"
 #include "platform/program_exit.h"
 
@@ -13,74 +12,42 @@ namespace tyx {
 
 namespace {
 
-// Every value option collects each use, so a missing value or a repeated
-// option gets a message in words from us, not the parser's own.
-using Values = std::vector<std::string>;
-
-CLI::Option* AddValueOption(CLI::App& app, const std::string& names, Values& values, const std::string& valueName,
-                            const std::string& description) {
-  return app.add_option(names, values, description)
-      ->type_name(valueName)
-      ->expected(0, 1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
-// An option's one value, or the reason it has none. Empty reason: fine.
-std::string TakeValue(const Values& values, const std::string& option, const std::string& valueName,
-                      std::optional<std::string>& value) {
-  if (values.empty()) return {};
-  if (values.size() > 1) return option + " is given more than once";
-  if (values.front().empty()) return option + " needs a value: " + option + "=" + valueName;
-  value = values.front();
-  return {};
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// The choice a name stands for (in any case), if it is one of `choices`.
-template <typename Choice>
-std::optional<Choice> Choose(const std::string& name, const std::vector<std::pair<const char*, Choice>>& choices) {
-  for (const auto& [choiceName, choice] : choices) {
-    if (SameName(name, choiceName)) return choice;
-  }
-  return std::nullopt;
-}
-
 // --display.
 struct DisplayArguments {
-  Values display;
+  OptionValues display;
 };
 
 void AddDisplayOptions(CLI::App& app, DisplayArguments& arguments) {
-  AddValueOption(app, "--display", arguments.display, "window|terminal|headless",
+  AddValueOption(app, "--display", arguments.display, "window|terminal|headless|door",
                  "Where to show the program (default: a window when a graphical display is available, else the "
-                 "terminal)");
+                 "terminal); door: a bulletin-board caller on standard input and output or the drop file's socket");
 }
 
 std::string TakeDisplayOptions(const DisplayArguments& arguments, Options& options) {
   std::optional<std::string> display;
-  if (auto error = TakeValue(arguments.display, "--display", "window|terminal|headless", display); !error.empty()) {
+  if (auto error = TakeValue(arguments.display, "--display", "window|terminal|headless|door", display);
+      !error.empty()) {
     return error;
   }
   if (!display) return {};
   const auto choice = Choose<DisplayChoice>(
       *display,
-      {{"window", DisplayChoice::Window}, {"terminal", DisplayChoice::Terminal}, {"headless", DisplayChoice::Headless}});
-  if (!choice) return "--display=" + EscapedText(*display) + " is not a display: choose window, terminal or headless";
+      {{"window", DisplayChoice::Window},
+       {"terminal", DisplayChoice::Terminal},
+       {"headless", DisplayChoice::Headless},
+       {"door", DisplayChoice::Door}});
+  if (!choice) {
+    return "--display=" + EscapedText(*display) + " is not a display: choose window, terminal, headless or door";
+  }
   options.display = *choice;
   return {};
 }
 
 // The headless display's key script and snapshots.
 struct HeadlessArguments {
-  Values keys;
-  Values keysFile;
-  Values snapshots;
+  OptionValues keys;
+  OptionValues keysFile;
+  OptionValues snapshots;
   bool realTime = false;
 };
 
@@ -115,7 +82,7 @@ std::string TakeHeadlessOptions(const HeadlessArguments& arguments, Options& opt
 
 // The terminal display's colours.
 struct TerminalArguments {
-  Values colours;
+  OptionValues colours;
 };
 
 void AddTerminalOptions(CLI::App& app, TerminalArguments& arguments) {
@@ -130,10 +97,11 @@ std::string TakeTerminalOptions(const TerminalArguments& arguments, Options& opt
   const auto choice =
       Choose<ColourChoice>(*colours, {{"16", ColourChoice::Ansi16}, {"24bit", ColourChoice::TrueColour}});
   if (!choice) return "--colours=" + EscapedText(*colours) + " is not a colour depth: choose 16 or 24bit";
-  if (options.display == DisplayChoice::Headless || options.display == DisplayChoice::Window) {
-    return "--colours is for the terminal display; it cannot go with --display=" +
-           std::string(options.display == DisplayChoice::Headless ? "headless" : "window");
-  }
+  const char* other = options.display == DisplayChoice::Headless ? "headless"
+                      : options.display == DisplayChoice::Window ? "window"
+                      : options.display == DisplayChoice::Door   ? "door"
+                                                                 : nullptr;
+  if (other) return "--colours is for the terminal display; it cannot go with --display=" + std::string(other);
   options.colours = *choice;
   return {};
 }
@@ -164,9 +132,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   DisplayArguments display;
   HeadlessArguments headless;
   TerminalArguments terminal;
+  DoorArguments door;
   AddDisplayOptions(app, display);
   AddHeadlessOptions(app, headless);
   AddTerminalOptions(app, terminal);
+  AddDoorOptions(app, door);
 
   const auto refuse = [&parsed](const std::string& error) {
     parsed.exitCode = kExitUsage;
@@ -193,6 +163,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   if (error.empty()) error = TakeDisplayOptions(display, parsed.options);
   if (error.empty()) error = TakeHeadlessOptions(headless, parsed.options);
   if (error.empty()) error = TakeTerminalOptions(terminal, parsed.options);
+  if (error.empty()) error = TakeDoorOptions(door, parsed.options.display == DisplayChoice::Door, parsed.options.door);
   if (!error.empty()) return refuse(error);
   return parsed;
 }

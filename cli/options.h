@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/door_options.h"
+
 namespace tyx {
 
-enum class DisplayChoice { Automatic, Headless, Window, Terminal };
+enum class DisplayChoice { Automatic, Headless, Window, Terminal, Door };
 enum class ColourChoice { Automatic, Ansi16, TrueColour };
 
 struct Options {
@@ -17,6 +19,7 @@ struct Options {
   bool realTime = false;
   ColourChoice colours = ColourChoice::Automatic;
   bool showVersion = false;
+  DoorOptions door;
 };
 
 // Parsed options, or an exit: the code (0 after --help, 64 for a wrong

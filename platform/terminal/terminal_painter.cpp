@@ -216,12 +216,54 @@ void TerminalPainter::Clear(int columns, int rows, std::string& out) {
   valid_ = true;
 }
 
+void TerminalPainter::ScrollUpIfCheaper(const CellGrid& frame, std::string& out) {
+  const int rows = frame.rows;
+  const auto sameRow = [&](int frameRow, int shownRow) {
+    for (int column = 0; column < frame.columns; ++column) {
+      if (!LookAlike(frame.At(column, frameRow), shown_.At(column, shownRow))) return false;
+    }
+    return true;
+  };
+  // Rows that stay as they are; a scroll is only worth a look when many change.
+  int unchanged = 0;
+  for (int row = 0; row < rows; ++row) unchanged += sameRow(row, row) ? 1 : 0;
+  if (rows - unchanged <= 2) return;
+  int bestShift = 0;
+  int bestKept = unchanged;
+  for (int shift = 1; shift < rows; ++shift) {
+    int kept = 0;
+    for (int row = 0; row + shift < rows; ++row) kept += sameRow(row, row + shift) ? 1 : 0;
+    // Each line feed costs a byte; each row kept saves a row's painting.
+    if (kept > bestKept + 1) {
+      bestKept = kept;
+      bestShift = shift;
+    }
+  }
+  if (bestShift == 0) return;
+
+  // The rows that come in are blank in the pen's background, or in the
+  // terminal's own (black) on terminals that do not erase in colour: with
+  // a black pen they are black either way.
+  AppendPen(TermCell{' ', 7, 0, false}, out);
+  AppendMove(0, rows - 1, out);
+  out.append(static_cast<std::size_t>(bestShift), '\n');
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < frame.columns; ++column) {
+      shown_.At(column, row) = row + bestShift < rows ? shown_.At(column, row + bestShift) : TermCell{};
+    }
+  }
+}
+
 void TerminalPainter::Paint(const CellGrid& frame, std::string& out) {
   if (!frame.cursor && cursorVisible_ != 0) {
     out += options_.hideCursor;
     cursorVisible_ = 0;
   }
-  if (!valid_ || frame.columns != shown_.columns || frame.rows != shown_.rows) Clear(frame.columns, frame.rows, out);
+  if (!valid_ || frame.columns != shown_.columns || frame.rows != shown_.rows) {
+    Clear(frame.columns, frame.rows, out);
+  } else if (options_.dialect == PainterDialect::PlainAnsi) {
+    ScrollUpIfCheaper(frame, out);
+  }
   const bool lastCellScrolls = options_.dialect == PainterDialect::PlainAnsi;
   for (int row = 0; row < frame.rows; ++row) {
     for (int column = 0; column < frame.columns; ++column) {

@@ -27,7 +27,8 @@ enum class PainterDialect {
   // they all know (cursor position and moves, erase, SGR 0, 1, 5, 30-37 and
   // 40-47): bright foregrounds are bold, a colour or blink turned off is a
   // reset, no private modes. The bottom-right cell is never written, since
-  // writing it scrolls such a terminal.
+  // writing it scrolls such a terminal; a line feed on the bottom row
+  // scrolls it on purpose when the picture has moved up.
   PlainAnsi,
 };
 
@@ -89,6 +90,10 @@ class TerminalPainter {
     bool blink = false;
   };
   void Clear(int columns, int rows, std::string& out);
+  // Plain ANSI: when the new frame is what the terminal shows moved up by
+  // some rows (a window that follows the cursor down), line feeds on the
+  // bottom row scroll it there for far fewer bytes than painting it anew.
+  void ScrollUpIfCheaper(const CellGrid& frame, std::string& out);
   void AppendForeground(std::uint8_t colour, std::vector<std::string>& parts) const;
   void AppendBackground(std::uint8_t colour, std::vector<std::string>& parts) const;
   // Switches to the alternate character set or back, when it must.

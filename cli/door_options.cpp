@@ -1,0 +1,80 @@
+#include "cli/door_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "hosts/headless/escaped_text.h"
+#include "platform/program_exit.h"
+#if TYX_HAVE_DOOR_HOST
+#include "hosts/door/door_run.h"
+#endif
+
+namespace tyx {
+
+namespace {
+
+constexpr double kMaxIdleMinutes = 24 * 60;
+constexpr double kIdleMinutesByDefault = 5;
+
+// A number of minutes from 0 to a day, decimals allowed ("0.5").
+std::optional<double> Minutes(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  if (value < 0 || value > kMaxIdleMinutes) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void AddDoorOptions(CLI::App& app, DoorArguments& arguments) {
+  AddValueOption(app, "--dropfile", arguments.dropFile, "PATH",
+                 "Door: the board's drop file (door32.sys or DOOR.SYS, in either case), or the folder holding it");
+  AddValueOption(app, "--reports", arguments.reports, "DIR",
+                 "Door: the folder that gets one folder per caller for their apply.nfo (default: the working "
+                 "directory); needs --dropfile");
+  AddValueOption(app, "--idle-minutes", arguments.idleMinutes, "N",
+                 "Door: end the session when the caller types nothing for this long while the program waits for a "
+                 "key; decimals allowed, 0 for no limit (default: 5)");
+}
+
+std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorOptions& options) {
+  if (auto error = TakeValue(arguments.dropFile, "--dropfile", "PATH", options.dropFile); !error.empty()) return error;
+  if (auto error = TakeValue(arguments.reports, "--reports", "DIR", options.reports); !error.empty()) return error;
+  std::optional<std::string> idle;
+  if (auto error = TakeValue(arguments.idleMinutes, "--idle-minutes", "N", idle); !error.empty()) return error;
+
+  const std::pair<bool, const char*> given[] = {{options.dropFile.has_value(), "--dropfile"},
+                                                {options.reports.has_value(), "--reports"},
+                                                {idle.has_value(), "--idle-minutes"}};
+  for (const auto& [isGiven, option] : given) {
+    if (isGiven && !doorChosen) return std::string(option) + " needs --display=door";
+  }
+  if (options.reports && !options.dropFile) {
+    return "--reports needs --dropfile (without a drop file the report goes to the working directory)";
+  }
+  if (idle) {
+    options.idleMinutes = Minutes(*idle);
+    if (!options.idleMinutes) {
+      return "--idle-minutes=" + EscapedText(*idle) + " is not a number of minutes from 0 to 1440";
+    }
+  }
+  return {};
+}
+
+int RunDoorWithOptions([[maybe_unused]] const DoorOptions& options) {
+#if TYX_HAVE_DOOR_HOST
+  DoorSettings settings;
+  settings.dropFile = options.dropFile;
+  settings.reports = options.reports;
+  settings.idleMinutes = options.idleMinutes.value_or(kIdleMinutesByDefault);
+  return RunDoor(settings);
+#else
+  std::cerr << "tyx-apply: this build has no door host\n";
+  return kExitUsage;
+#endif
+}
+
+}  // namespace tyx

@@ -1,0 +1,33 @@
+#pragma once
+// The door's part of the command line, kept apart from the other options:
+// --dropfile, --reports and --idle-minutes, for --display=door.
+#include <optional>
+#include <string>
+
+#include "cli/option_values.h"
+
+namespace tyx {
+
+struct DoorOptions {
+  std::optional<std::string> dropFile;
+  std::optional<std::string> reports;
+  std::optional<double> idleMinutes;
+};
+
+// The door's options as the command line gave them.
+struct DoorArguments {
+  OptionValues dropFile;
+  OptionValues reports;
+  OptionValues idleMinutes;
+};
+
+void AddDoorOptions(CLI::App& app, DoorArguments& arguments);
+
+// Takes the door's options into `options`: what is wrong with them in words,
+// or empty; `doorChosen` says whether --display=door was given.
+std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorOptions& options);
+
+// Runs the program as a door with these options: its exit code.
+int RunDoorWithOptions(const DoorOptions& options);
+
+}  // namespace tyx

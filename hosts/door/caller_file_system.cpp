@@ -1,0 +1,111 @@
+#include "hosts/door/caller_file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tyx {
+
+namespace {
+
+constexpr mode_t kFolderMode = 0750;
+
+}  // namespace
+
+CallerFileSystem::CallerFileSystem(int reportsFolder, std::string folderName)
+    : reportsFolder_(reportsFolder), folderName_(std::move(folderName)) {}
+
+CallerFileSystem::~CallerFileSystem() {
+  Unlock();
+  if (folder_ >= 0) ::close(folder_);
+  if (reportsFolder_ >= 0) ::close(reportsFolder_);
+}
+
+int CallerFileSystem::OpenFolder() {
+  if (folder_ >= 0) return 0;
+  if (::mkdirat(reportsFolder_, folderName_.c_str(), kFolderMode) != 0 && errno != EEXIST) return errno;
+  folder_ = ::openat(reportsFolder_, folderName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return folder_ >= 0 ? 0 : errno;
+}
+
+int CallerFileSystem::Lock() {
+  if (locked_) return 0;
+  while (::flock(folder_, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  locked_ = true;
+  return 0;
+}
+
+void CallerFileSystem::Unlock() {
+  if (!locked_) return;
+  ::flock(folder_, LOCK_UN);
+  locked_ = false;
+}
+
+int CallerFileSystem::Inspect(const std::string& name, EntryState& state) {
+  state = {};
+  if (const int error = OpenFolder()) return error;
+  state.folderWritable = ::faccessat(reportsFolder_, folderName_.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ||
+                         errno != EACCES || ::geteuid() == 0;
+  struct stat info {};
+  if (::fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(info.st_mode)) {
+    // The door made this folder; a link in it is nobody's to follow.
+    state.unusableLink = true;
+    return 0;
+  }
+  state.exists = true;
+  state.isPlainFile = S_ISREG(info.st_mode);
+  if (::geteuid() == 0) {
+    state.writable = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  } else {
+    state.writable = ::faccessat(folder_, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+  }
+  return 0;
+}
+
+int CallerFileSystem::CreateReplacement(const std::string& name, FileHandle& handle) {
+  if (const int error = OpenFolder()) return error;
+  struct stat info {};
+  if (::fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return EACCES;
+  if (const int error = Lock()) return error;
+  const int folder = ::fcntl(folder_, F_DUPFD_CLOEXEC, 3);
+  if (folder < 0) {
+    const int error = errno;
+    Unlock();
+    return error;
+  }
+  if (const int error = replacements_.Create(folder, name, handle)) {
+    Unlock();
+    return error;
+  }
+  return 0;
+}
+
+int CallerFileSystem::Write(FileHandle handle, std::string_view bytes, std::size_t& written) {
+  return replacements_.Write(handle, bytes, written);
+}
+
+int CallerFileSystem::Sync(FileHandle handle) { return replacements_.Sync(handle); }
+
+int CallerFileSystem::Replace(FileHandle handle) {
+  const int error = replacements_.Replace(handle);
+  if (!error) Unlock();
+  return error;
+}
+
+int CallerFileSystem::Close(FileHandle handle) {
+  const int error = replacements_.Close(handle);
+  Unlock();
+  return error;
+}
+
+void CallerFileSystem::WriteStandardOutput(std::string_view text) { process_.WriteStandardOutput(text); }
+
+bool CallerFileSystem::StandardErrorIsStandardOutput() const { return process_.StandardErrorIsStandardOutput(); }
+
+}  // namespace tyx

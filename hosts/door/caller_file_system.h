@@ -1,0 +1,51 @@
+#pragma once
+// The report's file system for one caller: the calls the report writer makes
+// for "apply.nfo" act in the caller's own folder under the reports folder,
+// made when first needed, through descriptors (openat, renameat), so no
+// relative path given on the command line changes its meaning, and neither a
+// link planted in place of the folder nor one in it is followed. The folder
+// is locked from the new report's creation until it is put in place or
+// dropped, so two nodes never write the same caller's report at once.
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/replacement_files.h"
+
+namespace tyx {
+
+class CallerFileSystem : public FileSystem {
+ public:
+  // `reportsFolder` is an open descriptor of the reports folder, owned from
+  // now on; `folderName` is one safe file name (see CallerFolderName).
+  CallerFileSystem(int reportsFolder, std::string folderName);
+  ~CallerFileSystem() override;
+  CallerFileSystem(const CallerFileSystem&) = delete;
+  CallerFileSystem& operator=(const CallerFileSystem&) = delete;
+
+  int Inspect(const std::string& name, EntryState& state) override;
+  int CreateReplacement(const std::string& name, FileHandle& handle) override;
+  int Write(FileHandle handle, std::string_view bytes, std::size_t& written) override;
+  int Sync(FileHandle handle) override;
+  int Replace(FileHandle handle) override;
+  int Close(FileHandle handle) override;
+  void WriteStandardOutput(std::string_view text) override;
+  bool StandardErrorIsStandardOutput() const override;
+
+  const std::string& FolderName() const { return folderName_; }
+
+ private:
+  // Opens the caller's folder, making it first if need be: 0 or errno.
+  int OpenFolder();
+  int Lock();
+  void Unlock();
+
+  int reportsFolder_;
+  std::string folderName_;
+  int folder_ = -1;
+  bool locked_ = false;
+  ReplacementFiles replacements_;
+  PosixFileSystem process_;  // standard output and error
+};
+
+}  // namespace tyx

@@ -1,0 +1,35 @@
+#pragma once
+// The door host: shows the program to a bulletin-board caller on the line
+// the board hands over (standard input and output, or an inherited telnet
+// socket), in code page 437 and plain ANSI, reads their keys through the
+// pure terminal input decoder, and ends the session as a Ctrl-Break when
+// the line goes, a signal asks, or the caller's time or patience runs out.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/door/session_limits.h"
+#include "platform/host.h"
+
+namespace tyx {
+
+struct DoorHostSettings {
+  int inputFd = 0;
+  int outputFd = 1;
+  bool telnet = false;             // a socket: filter telnet commands, double 0xFF
+  std::optional<int> screenRows;   // from the drop file; else the terminal is asked
+  LimitSettings limits;
+  std::string logName = "tyx-apply";  // how the door names itself on standard error
+};
+
+// Throws HostUnavailable when the line cannot be used.
+std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings);
+
+// The notice the caller reads on the bottom row.
+std::string LimitNoticeText(LimitNotice notice);
+
+// True when both descriptors lead to the same file or device.
+bool SameFile(int a, int b);
+
+}  // namespace tyx

@@ -1,0 +1,153 @@
+#include "hosts/door/door_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/program_session.h"
+#include "hosts/door/caller_file_system.h"
+#include "hosts/door/caller_folder.h"
+#include "hosts/door/door_host.h"
+#include "hosts/door/drop_file.h"
+#include "hosts/door/quoted_text.h"
+#include "platform/posix/byte_stream.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/program_exit.h"
+
+namespace tyx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kMaxDropFileSize = 64 * 1024;
+
+constexpr std::string_view kNeedsAnsi =
+    "\r\nSorry: this program needs a terminal with ANSI colours and cursor moves\r\n"
+    "(code page 437, 80 columns). Please switch your terminal to ANSI and\r\n"
+    "come back.\r\n\r\n";
+
+// A reason the door cannot start; the message names what is wrong.
+class DoorRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// The drop file at `path`, or in the folder `path`, by its name in either case.
+fs::path LocateDropFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_directory(path, error)) {
+    if (!fs::exists(path, error)) throw DoorRefused("the drop file " + Quoted(path) + " does not exist");
+    if (!DropFileFormatOf(fs::path(path).filename().string())) {
+      throw DoorRefused("the drop file " + Quoted(path) + " is named neither door32.sys nor DOOR.SYS (in either case)");
+    }
+    return path;
+  }
+  std::optional<fs::path> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
+    const auto format = DropFileFormatOf(entry.path().filename().string());
+    // door32.sys tells more (the socket, the alias), so it wins.
+    if (format == DropFileFormat::Door32Sys) return entry.path();
+    if (format == DropFileFormat::DoorSys) found = entry.path();
+  }
+  if (!found) throw DoorRefused("the folder " + Quoted(path) + " holds no door32.sys or DOOR.SYS");
+  return *found;
+}
+
+DropFile ReadDropFile(const std::string& path) {
+  const fs::path file = LocateDropFile(path);
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error) throw DoorRefused("cannot read the drop file " + Quoted(file.string()) + ": " + error.message());
+  if (size > kMaxDropFileSize) throw DoorRefused("the drop file " + Quoted(file.string()) + " is too large to be one");
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw DoorRefused("cannot read the drop file " + Quoted(file.string()));
+  return ParseDropFile(*DropFileFormatOf(file.filename().string()), text.str(), file.string());
+}
+
+bool IsSocket(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Tells the caller, as plain text, that the door needs ANSI.
+void TellNoAnsi(int fd) {
+  ByteStream line(fd, fd);
+  line.Write(kNeedsAnsi, ByteStream::Clock::now() + std::chrono::seconds(2));
+}
+
+int Refuse(const std::string& why) {
+  std::cerr << "tyx-apply: " << why << '\n';
+  return kExitUsage;
+}
+
+// Whether standard error is somewhere else than the caller's screen.
+bool StandardErrorIsApart(int callerFd) { return !SameFile(STDERR_FILENO, callerFd); }
+
+}  // namespace
+
+int RunDoor(const DoorSettings& settings) {
+  DoorHostSettings host;
+  std::optional<DropFile> drop;
+  int reportsFolder = -1;
+  try {
+    if (settings.dropFile) drop = ReadDropFile(*settings.dropFile);
+    if (drop && drop->line == CallerLine::Socket) {
+      if (!IsSocket(drop->socket)) {
+        throw DoorRefused(std::string(drop->format == DropFileFormat::Door32Sys ? "door32.sys" : "the drop file") +
+                          " line 2: the socket handle " + std::to_string(drop->socket) +
+                          " is not an open socket of this process");
+      }
+      host.inputFd = host.outputFd = drop->socket;
+      host.telnet = true;
+    }
+    if (drop && !drop->ansi) {
+      TellNoAnsi(host.outputFd);
+      // The caller has read why; a copy for the sysop's log, when it is apart.
+      if (!StandardErrorIsApart(host.outputFd)) return kExitUsage;
+      throw DoorRefused(drop->noAnsiSource + ": the caller's terminal has no ANSI; they were told the program needs it");
+    }
+    if (drop) {
+      const std::string folder = settings.reports.value_or(".");
+      reportsFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (reportsFolder < 0) throw DoorRefused("cannot open the reports folder " + Quoted(folder) + ": " + ErrnoText(errno));
+      host.screenRows = drop->screenRows;
+      host.limits.timeLeftMs = drop->secondsLeft * 1000;
+      host.logName = "tyx-apply: node " + std::to_string(drop->node);
+    }
+    if (settings.idleMinutes > 0) host.limits.idleLimitMs = std::llround(settings.idleMinutes * 60 * 1000);
+  } catch (const std::runtime_error& error) {
+    if (reportsFolder >= 0) close(reportsFolder);
+    return Refuse(error.what());
+  }
+
+  std::unique_ptr<FileSystem> files;
+  if (drop) {
+    files = std::make_unique<CallerFileSystem>(reportsFolder, CallerFolderName(drop->alias, drop->realName));
+  } else {
+    files = std::make_unique<PosixFileSystem>();
+  }
+  std::unique_ptr<Host> door;
+  try {
+    door = CreateDoorHost(host);
+  } catch (const HostUnavailable& error) {
+    return Refuse(error.what());
+  }
+  return RunProgramSession(*door, *files);
+}
+
+}  // namespace tyx

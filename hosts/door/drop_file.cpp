@@ -1,0 +1,150 @@
+#include "hosts/door/drop_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "hosts/door/quoted_text.h"
+
+namespace tyx {
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;  // DOS editors end text files with it
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == kEndOfFile; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The file's lines, from 1, with whatever ends them (LF, CR LF) taken off.
+class Lines {
+ public:
+  Lines(std::string_view text, std::string fileName) : fileName_(std::move(fileName)) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      lines_.push_back(Trimmed(text.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  }
+
+  bool Has(int number) const { return number >= 1 && static_cast<std::size_t>(number) <= lines_.size(); }
+
+  std::string_view Text(int number) const {
+    if (!Has(number)) Refuse(number, "is missing (the file has " + std::to_string(lines_.size()) + " lines)");
+    return lines_[static_cast<std::size_t>(number) - 1];
+  }
+
+  // The line as a whole number, clamped to [low, high].
+  std::int64_t Number(int number, std::string_view what, std::int64_t low, std::int64_t high) const {
+    const std::string_view text = Text(number);
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || end != digits.data() + digits.size()) {
+      Refuse(number, std::string(what) + " " + Quoted(text) + " is not a whole number");
+    }
+    if (error == std::errc::result_out_of_range) return digits.front() == '-' ? low : high;
+    return std::clamp(value, low, high);
+  }
+
+  std::string Source(int number) const { return fileName_ + " line " + std::to_string(number); }
+
+  [[noreturn]] void Refuse(int number, const std::string& why) const {
+    throw DropFileError(Source(number) + ": " + why);
+  }
+
+ private:
+  std::string fileName_;
+  std::vector<std::string_view> lines_;
+};
+
+DropFile ParseDoor32Sys(const Lines& lines) {
+  DropFile drop;
+  drop.format = DropFileFormat::Door32Sys;
+  switch (lines.Number(1, "the comm type", -1, 3)) {
+    case 0:
+      drop.line = CallerLine::StandardIo;
+      break;
+    case 2: {
+      drop.line = CallerLine::Socket;
+      const std::int64_t handle = lines.Number(2, "the socket handle", -1, 1 << 20);
+      if (handle < 0) lines.Refuse(2, "the socket handle " + Quoted(lines.Text(2)) + " is not a descriptor");
+      drop.socket = static_cast<int>(handle);
+      break;
+    }
+    case 1:
+      lines.Refuse(1, "comm type 1 (a serial port) is not supported here; use 0 (standard input and output) or 2 (a "
+                      "telnet socket)");
+    default:
+      lines.Refuse(1, "the comm type " + Quoted(lines.Text(1)) + " is none of 0, 1 and 2");
+  }
+  drop.realName = std::string(lines.Text(6));
+  drop.alias = std::string(lines.Text(7));
+  drop.secondsLeft = lines.Number(9, "the minutes left", 0, kMaxSecondsLeft / 60) * 60;
+  // 1 ANSI, 2 AVATAR, 3 RIP, 4 and up richer still: all of them speak ANSI.
+  const std::int64_t emulation = lines.Number(10, "the emulation", -1, 4);
+  if (emulation < 0) lines.Refuse(10, "the emulation " + Quoted(lines.Text(10)) + " is not 0 or more");
+  if (emulation == 0) {
+    drop.ansi = false;
+    drop.noAnsiSource = lines.Source(10);
+  }
+  drop.node = static_cast<int>(lines.Number(11, "the node", 0, 65535));
+  return drop;
+}
+
+DropFile ParseDoorSys(const Lines& lines) {
+  DropFile drop;
+  drop.format = DropFileFormat::DoorSys;
+  // The port only says whether the caller is local (COM0:) or remote; the
+  // board runs the door on standard input and output either way.
+  lines.Text(1);
+  drop.line = CallerLine::StandardIo;
+  drop.realName = std::string(lines.Text(10));
+  // Seconds are the finer measure; boards that leave them out still give minutes.
+  const std::string_view seconds = lines.Text(18);
+  const bool secondsGiven = !seconds.empty() && seconds.find_first_not_of("+-0123456789") == std::string_view::npos;
+  drop.secondsLeft = secondsGiven ? lines.Number(18, "the seconds left", 0, kMaxSecondsLeft)
+                                  : lines.Number(19, "the minutes left", 0, kMaxSecondsLeft / 60) * 60;
+  const std::string_view graphics = lines.Text(20);
+  if (SameNameIgnoringCase(graphics, "GR")) {
+    drop.ansi = true;
+  } else if (SameNameIgnoringCase(graphics, "NG") || SameNameIgnoringCase(graphics, "7E")) {
+    drop.ansi = false;
+    drop.noAnsiSource = lines.Source(20);
+  } else {
+    lines.Refuse(20, "the graphics mode " + Quoted(graphics) + " is none of GR, NG and 7E");
+  }
+  const std::int64_t rows = lines.Number(21, "the screen length", 0, kMaxScreenRows);
+  if (rows > 0) drop.screenRows = static_cast<int>(rows);
+  drop.alias = lines.Has(36) ? std::string(lines.Text(36)) : std::string();
+  return drop;
+}
+
+}  // namespace
+
+std::optional<DropFileFormat> DropFileFormatOf(std::string_view fileName) {
+  if (SameNameIgnoringCase(fileName, "door32.sys")) return DropFileFormat::Door32Sys;
+  if (SameNameIgnoringCase(fileName, "door.sys")) return DropFileFormat::DoorSys;
+  return std::nullopt;
+}
+
+DropFile ParseDropFile(DropFileFormat format, std::string_view text, const std::string& fileName) {
+  const Lines lines(text, fileName);
+  return format == DropFileFormat::Door32Sys ? ParseDoor32Sys(lines) : ParseDoorSys(lines);
+}
+
+}  // namespace tyx
