@@ -60,7 +60,7 @@ TEST(Binary, WrongOptionsAndScriptsExit64SayingWhatIsWrong) {
   const Case cases[] = {
       {{"--frobnicate"}, "there is no option --frobnicate"},
       {{"stray"}, "unexpected argument \"stray\""},
-      {{"--display=vga"}, "--display=vga is not a display: choose window, terminal or headless"},
+      {{"--display=vga"}, "--display=vga is not a display: choose window, terminal, headless or door"},
       {{"--display=1"}, "--display=1 is not a display"},
       {{"--display"}, "--display needs a value: --display=window|terminal|headless"},
       {{"--display=headless", "--display=window"}, "--display is given more than once"},

@@ -37,9 +37,11 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"--dropfile=x"}, "--dropfile, --reports and --idle-minutes need --display=door"},
+      {{"--dropfile=x"}, "--dropfile needs --display=door"},
       {{"--display=door", "--reports=r"}, "--reports needs --dropfile"},
-      {{"--display=door", "--idle-minutes=-1"}, "--idle-minutes: -1"},
+      {{"--display=door", "--idle-minutes=-1"}, "--idle-minutes=-1 is not a number of minutes from 0 to 1440"},
+      {{"--display=door", "--idle-minutes=five"}, "--idle-minutes=five is not a number of minutes"},
+      {{"--display=door", "--colours=16"}, "--colours is for the terminal display"},
       {{"--display=door", "--dropfile=missing.sys"}, "the drop file \"missing.sys\" does not exist"},
       {{"--display=door", "--dropfile=notes.txt"}, "is named neither door32.sys nor DOOR.SYS"},
       {{"--display=door", "--dropfile=bad-minutes"}, "door32.sys line 9: the minutes left \"lots\" is not a whole number"},
