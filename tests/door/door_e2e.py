@@ -114,6 +114,28 @@ def round_eighth(n):
     return shifted // 8 if shifted >= 0 else -((-shifted + 7) // 8)
 
 
+def run_rows(runs):
+    """The grid row of each graphics run, as the terminal picture lays them:
+    the topmost on its rounded row; below, a line closer than 16 pixels to
+    the one above on the next row, a real gap kept in whole rows."""
+    order = sorted(range(len(runs)), key=lambda k: runs[k]["top"])
+    rows = [0] * len(runs)
+    for k, index in enumerate(order):
+        top = runs[index]["top"]
+        row = round_eighth(top)
+        if k > 0:
+            above = order[k - 1]
+            distance = top - runs[above]["top"]
+            if distance == 0:
+                row = rows[above]
+            elif distance < 16:
+                row = rows[above] + 1
+            else:
+                row = rows[above] + distance // 8
+        rows[index] = row
+    return rows
+
+
 class View:
     """A snapshot as the rows of cells a terminal must show, and the rows a
     smaller terminal must have in sight: the drawn ones in graphics, the
@@ -125,8 +147,7 @@ class View:
         if snap["mode"] == "graphics":
             self.rows = [[palette_cell(" ", 7, 0)] * 80 for _ in range(60)]
             drawn = []
-            for run in snap["runs"]:
-                row = round_eighth(run["top"])
+            for run, row in zip(snap["runs"], run_rows(snap["runs"])):
                 column = round_eighth(run["left"])
                 for ch in run["text"]:
                     if ch != " " and 0 <= column < 80 and 0 <= row < 60:
