@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 #include "platform/program_exit.h"
 #if TYX_HAVE_DOOR_HOST
 #include "hosts/door/door_run.h"

@@ -5,7 +5,7 @@
 
 #include "app/build_settings.h"
 #include "cli/option_values.h"
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 #include "platform/program_exit.h"
 
 namespace tyx {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 #include "hosts/headless/key_script.h"
 #include "hosts/headless/key_script_file.h"
 

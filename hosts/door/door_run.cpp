@@ -19,7 +19,7 @@
 #include "hosts/door/caller_folder.h"
 #include "hosts/door/door_host.h"
 #include "hosts/door/drop_file.h"
-#include "hosts/door/quoted_text.h"
+#include "platform/escaped_text.h"
 #include "platform/posix/byte_stream.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/program_exit.h"
@@ -49,9 +49,9 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 fs::path LocateDropFile(const std::string& path) {
   std::error_code error;
   if (!fs::is_directory(path, error)) {
-    if (!fs::exists(path, error)) throw DoorRefused("the drop file " + Quoted(path) + " does not exist");
+    if (!fs::exists(path, error)) throw DoorRefused("the drop file " + QuotedText(path) + " does not exist");
     if (!DropFileFormatOf(fs::path(path).filename().string())) {
-      throw DoorRefused("the drop file " + Quoted(path) + " is named neither door32.sys nor DOOR.SYS (in either case)");
+      throw DoorRefused("the drop file " + QuotedText(path) + " is named neither door32.sys nor DOOR.SYS (in either case)");
     }
     return path;
   }
@@ -62,7 +62,7 @@ fs::path LocateDropFile(const std::string& path) {
     if (format == DropFileFormat::Door32Sys) return entry.path();
     if (format == DropFileFormat::DoorSys) found = entry.path();
   }
-  if (!found) throw DoorRefused("the folder " + Quoted(path) + " holds no door32.sys or DOOR.SYS");
+  if (!found) throw DoorRefused("the folder " + QuotedText(path) + " holds no door32.sys or DOOR.SYS");
   return *found;
 }
 
@@ -70,12 +70,12 @@ DropFile ReadDropFile(const std::string& path) {
   const fs::path file = LocateDropFile(path);
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
-  if (error) throw DoorRefused("cannot read the drop file " + Quoted(file.string()) + ": " + error.message());
-  if (size > kMaxDropFileSize) throw DoorRefused("the drop file " + Quoted(file.string()) + " is too large to be one");
+  if (error) throw DoorRefused("cannot read the drop file " + QuotedText(file.string()) + ": " + error.message());
+  if (size > kMaxDropFileSize) throw DoorRefused("the drop file " + QuotedText(file.string()) + " is too large to be one");
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  if (!in) throw DoorRefused("cannot read the drop file " + Quoted(file.string()));
+  if (!in) throw DoorRefused("cannot read the drop file " + QuotedText(file.string()));
   return ParseDropFile(*DropFileFormatOf(file.filename().string()), text.str(), file.string());
 }
 
@@ -124,7 +124,7 @@ int RunDoor(const DoorSettings& settings) {
     if (drop) {
       const std::string folder = settings.reports.value_or(".");
       reportsFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (reportsFolder < 0) throw DoorRefused("cannot open the reports folder " + Quoted(folder) + ": " + ErrnoText(errno));
+      if (reportsFolder < 0) throw DoorRefused("cannot open the reports folder " + QuotedText(folder) + ": " + ErrnoText(errno));
       host.screenRows = drop->screenRows;
       host.limits.timeLeftMs = drop->secondsLeft * 1000;
       host.logName = "tyx-apply: node " + std::to_string(drop->node);

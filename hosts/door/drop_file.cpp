@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "hosts/door/quoted_text.h"
+#include "platform/escaped_text.h"
 
 namespace tyx {
 
@@ -55,7 +55,7 @@ class Lines {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || end != digits.data() + digits.size()) {
-      Refuse(number, std::string(what) + " " + Quoted(text) + " is not a whole number");
+      Refuse(number, std::string(what) + " " + QuotedText(text) + " is not a whole number");
     }
     if (error == std::errc::result_out_of_range) return digits.front() == '-' ? low : high;
     return std::clamp(value, low, high);
@@ -82,7 +82,7 @@ DropFile ParseDoor32Sys(const Lines& lines) {
     case 2: {
       drop.line = CallerLine::Socket;
       const std::int64_t handle = lines.Number(2, "the socket handle", -1, 1 << 20);
-      if (handle < 0) lines.Refuse(2, "the socket handle " + Quoted(lines.Text(2)) + " is not a descriptor");
+      if (handle < 0) lines.Refuse(2, "the socket handle " + QuotedText(lines.Text(2)) + " is not a descriptor");
       drop.socket = static_cast<int>(handle);
       break;
     }
@@ -90,14 +90,14 @@ DropFile ParseDoor32Sys(const Lines& lines) {
       lines.Refuse(1, "comm type 1 (a serial port) is not supported here; use 0 (standard input and output) or 2 (a "
                       "telnet socket)");
     default:
-      lines.Refuse(1, "the comm type " + Quoted(lines.Text(1)) + " is none of 0, 1 and 2");
+      lines.Refuse(1, "the comm type " + QuotedText(lines.Text(1)) + " is none of 0, 1 and 2");
   }
   drop.realName = std::string(lines.Text(6));
   drop.alias = std::string(lines.Text(7));
   drop.secondsLeft = lines.Number(9, "the minutes left", 0, kMaxSecondsLeft / 60) * 60;
   // 1 ANSI, 2 AVATAR, 3 RIP, 4 and up richer still: all of them speak ANSI.
   const std::int64_t emulation = lines.Number(10, "the emulation", -1, 4);
-  if (emulation < 0) lines.Refuse(10, "the emulation " + Quoted(lines.Text(10)) + " is not 0 or more");
+  if (emulation < 0) lines.Refuse(10, "the emulation " + QuotedText(lines.Text(10)) + " is not 0 or more");
   if (emulation == 0) {
     drop.ansi = false;
     drop.noAnsiSource = lines.Source(10);
@@ -126,7 +126,7 @@ DropFile ParseDoorSys(const Lines& lines) {
     drop.ansi = false;
     drop.noAnsiSource = lines.Source(20);
   } else {
-    lines.Refuse(20, "the graphics mode " + Quoted(graphics) + " is none of GR, NG and 7E");
+    lines.Refuse(20, "the graphics mode " + QuotedText(graphics) + " is none of GR, NG and 7E");
   }
   const std::int64_t rows = lines.Number(21, "the screen length", 0, kMaxScreenRows);
   if (rows > 0) drop.screenRows = static_cast<int>(rows);

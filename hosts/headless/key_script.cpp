@@ -5,7 +5,7 @@
 #include <charconv>
 #include <utility>
 
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 #include "hosts/headless/key_script.h"
 
 namespace tyx {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 #include "platform/cp437.h"
 #include "platform/palette.h"
 

@@ -112,7 +112,7 @@ TEST(DropFile, WhatCannotBeUsedIsRefusedNamingFileAndLine) {
       {DropFileFormat::Door32Sys, Door32({{1, "telnet"}}), "door32.sys line 1: the comm type \"telnet\" is not a whole"},
       {DropFileFormat::Door32Sys, Door32({{1, "7"}}), "door32.sys line 1: the comm type \"7\" is none of 0, 1 and 2"},
       {DropFileFormat::Door32Sys, Door32({{9, "lots\x1B[2J"}}),
-       "door32.sys line 9: the minutes left \"lots\\x1B[2J\" is not a whole number"},
+       "door32.sys line 9: the minutes left \"lots\\x1b[2J\" is not a whole number"},
       {DropFileFormat::Door32Sys, Door32({{10, "-1"}}), "door32.sys line 10: the emulation \"-1\" is not 0 or more"},
       {DropFileFormat::Door32Sys, "2\r\n5\r\n", "door32.sys line 6: is missing (the file has 2 lines)"},
       {DropFileFormat::Door32Sys, "", "door32.sys line 1: is missing (the file has 0 lines)"},

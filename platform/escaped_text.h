@@ -1,6 +1,7 @@
 #pragma once
-// Outside input (a key script, an option's value, a path) quoted in a
-// message: what reaches the user's terminal must not act on it.
+// Outside input (a key script, an option's value, a path, a drop file's
+// line, a caller's name) quoted in a message: what reaches the user's
+// terminal must not act on it.
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ namespace tyx {
 // valid UTF-8 become \xHH; a backslash becomes \\ and a double quote \" so
 // the escapes cannot be mistaken. Printable UTF-8 stays as it is.
 std::string EscapedText(std::string_view bytes);
+
+// EscapedText in double quotes.
+std::string QuotedText(std::string_view bytes);
 
 }  // namespace tyx

@@ -1,4 +1,4 @@
-#include "hosts/headless/escaped_text.h"
+#include "platform/escaped_text.h"
 
 #include "platform/cp437.h"
 
@@ -37,5 +37,7 @@ std::string EscapedText(std::string_view bytes) {
   }
   return out;
 }
+
+std::string QuotedText(std::string_view bytes) { return "\"" + EscapedText(bytes) + "\""; }
 
 }  // namespace tyx
