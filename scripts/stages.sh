@@ -18,29 +18,32 @@ children_cpu() {
     printf "%d", total * 100 }' "$TYX_STAGE_TIMES.cpu")
 }
 
+# Its locals are prefixed: a stage may run a function of the caller's, which
+# sees them.
 stage() {
-  local name=$1 start cpu_start cpu_now status=0 seconds cpu
+  local _stage_name=$1 _stage_start _stage_cpu_start cpu_now _stage_status=0 _stage_seconds _stage_cpu
   shift
-  echo "== $name" >&2
-  start=$(date +%s)
+  echo "== $_stage_name" >&2
+  _stage_start=$(date +%s)
   children_cpu
-  cpu_start=$cpu_now
-  "$@" || status=$?
-  seconds=$(($(date +%s) - start))
+  _stage_cpu_start=$cpu_now
+  "$@" || _stage_status=$?
+  _stage_seconds=$(($(date +%s) - _stage_start))
   children_cpu
-  cpu=$(((cpu_now - cpu_start + 50) / 100))
-  printf '%s\t%s\t%s\t%s\n' "$name" "$seconds" "$cpu" "$status" >>"$TYX_STAGE_TIMES"
-  echo "== $name: ${seconds} s, processor ${cpu} s$([ "$status" -eq 0 ] || echo ", FAILED ($status)")" >&2
-  return "$status"
+  _stage_cpu=$(((cpu_now - _stage_cpu_start + 50) / 100))
+  printf '%s\t%s\t%s\t%s\n' "$_stage_name" "$_stage_seconds" "$_stage_cpu" "$_stage_status" >>"$TYX_STAGE_TIMES"
+  echo "== $_stage_name: ${_stage_seconds} s, processor ${_stage_cpu} s$([ "$_stage_status" -eq 0 ] ||
+    echo ", FAILED ($_stage_status)")" >&2
+  return "$_stage_status"
 }
 
 stage_summary() {
   local total=$(($(date +%s) - TYX_STAGES_STARTED))
   {
     echo "== stage times ($(nproc) cores; load average at the end:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /'))"
-    printf '   %-32s %8s %10s\n' stage "wall, s" "processor, s"
-    awk -F'\t' '{ printf "   %-32s %8d %10d%s\n", $1, $2, $3, ($4 == 0 ? "" : "  FAILED") }' "$TYX_STAGE_TIMES"
-    printf '   %-32s %8d\n' all "$total"
+    printf '   %-44s %8s %10s\n' stage "wall, s" "processor, s"
+    awk -F'\t' '{ printf "   %-44s %8d %10d%s\n", $1, $2, $3, ($4 == 0 ? "" : "  FAILED") }' "$TYX_STAGE_TIMES"
+    printf '   %-44s %8d\n' all "$total"
   } >&2
   rm -f "$TYX_STAGE_TIMES" "$TYX_STAGE_TIMES.cpu"
 }
