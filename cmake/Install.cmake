@@ -1,10 +1,18 @@
-# What `cmake --install` puts in place besides the program (installed by
-# app/), and the Debian package CPack makes of it (`cpack -G DEB` in the
-# build folder):
-#   share/man/man1/tyx-apply.1.gz             the manual page
-#   share/applications/tyx-apply.desktop      the desktop entry (window host)
-#   share/icons/hicolor/NxN/apps/tyx-apply.png its icons, drawn from the logo
-#   share/doc/tyx-apply/copyright             licences and credits
+# What `cmake --install` puts in place besides the program and its window
+# module (installed by cli/ and hosts/window/), and the two Debian packages
+# CPack makes of it (`cpack -G DEB` in the build folder):
+#   tyx-apply         the program with its terminal and headless hosts
+#     bin/tyx-apply
+#     share/man/man1/tyx-apply.1.gz              the manual page
+#     share/doc/tyx-apply/copyright              licences and credits
+#   tyx-apply-window  the window host, which alone needs SDL2
+#     lib/tyx-apply/tyx-apply-window.so          loaded when a window opens
+#     share/applications/tyx-apply.desktop       the desktop entry
+#     share/icons/hicolor/NxN/apps/tyx-apply.png its icons, drawn from the logo
+#     share/doc/tyx-apply-window/copyright
+# tyx-apply recommends tyx-apply-window, so a desktop gets the window and a
+# server installed without recommends has no SDL at all. Each is an install
+# component of the same name (program, window).
 # Everything generated lives in the build tree.
 
 include(GNUInstallDirs)
@@ -24,18 +32,23 @@ if(TYX_GZIP)
     DEPENDS ${_tyx_release_dir}/tyx-apply.1
     COMMENT "Compressing the manual page")
   add_custom_target(tyx_man_page ALL DEPENDS ${_tyx_release_dir}/tyx-apply.1.gz)
-  install(FILES ${_tyx_release_dir}/tyx-apply.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${_tyx_release_dir}/tyx-apply.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 else()
-  install(FILES ${_tyx_release_dir}/tyx-apply.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${_tyx_release_dir}/tyx-apply.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
 
-install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+if(TARGET tyx_window_module)
+  install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tyx-apply-window
+          COMPONENT window)
+endif()
 
 # The desktop entry starts the program in a window, so it and its icons come
 # with the window host only. tools/icon_generator draws the menu screen with
 # the program's own graphics screen and scales the logo into squares.
 if(TARGET tyx_host_window AND NOT CMAKE_CROSSCOMPILING)
-  install(FILES ${_tyx_source_root}/data/tyx-apply.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${_tyx_source_root}/data/tyx-apply.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          COMPONENT window)
 
   set(TYX_ICON_SIZES 48 64 128 256)
   set(_tyx_icon_arguments)
@@ -44,7 +57,7 @@ if(TARGET tyx_host_window AND NOT CMAKE_CROSSCOMPILING)
     set(icon ${_tyx_release_dir}/icons/${size}x${size}/tyx-apply.png)
     list(APPEND _tyx_icon_arguments ${size} ${icon})
     list(APPEND _tyx_icons ${icon})
-    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT window)
   endforeach()
   set(_tyx_icon_folders ${_tyx_icons})
   list(TRANSFORM _tyx_icon_folders REPLACE "/tyx-apply.png$" "")
@@ -58,30 +71,47 @@ if(TARGET tyx_host_window AND NOT CMAKE_CROSSCOMPILING)
   add_custom_target(tyx_icons ALL DEPENDS ${_tyx_icons})
 endif()
 
-# The Debian package.
+# The Debian packages.
 set(CPACK_PACKAGE_NAME tyx-apply)
 set(CPACK_PACKAGE_VENDOR TyX)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "the application program of TyX")
-set(CPACK_PACKAGE_DESCRIPTION [[
-The application program of TyX, rebuilt for today's machines: the group's
-logo and a three-item menu on a 640x480, 16-colour screen, a questionnaire
-on an 80x50 colour text console where every prompt is typed out by a colour
-fade, and the report apply.nfo to send in. It runs in a window, on a
-terminal, or headless for scripted runs.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${_tyx_source_root}/LICENSE)
 set(TYX_PACKAGE_MAINTAINER "TyX <${TYX_CONTACT1_EMAIL}>"
-    CACHE STRING "Maintainer of the Debian package (name <e-mail>)")
+    CACHE STRING "Maintainer of the Debian packages (name <e-mail>)")
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TYX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The dependencies come from the libraries the binary links (dpkg-shlibdeps,
-# from dpkg-dev).
+# The dependencies come from the libraries each package's binaries link
+# (dpkg-shlibdeps, from dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME tyx-apply)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION [[the application program of TyX
+The application program of TyX, rebuilt for today's machines: the group's
+logo and a three-item menu on a 640x480, 16-colour screen, a questionnaire
+on an 80x50 colour text console where every prompt is typed out by a colour
+fade, and the report apply.nfo to send in. It runs on a terminal (also over
+SSH) or headless for scripted runs; tyx-apply-window adds the window.]])
+set(CPACK_COMPONENTS_ALL program)
+
+if(TARGET tyx_window_module)
+  list(APPEND CPACK_COMPONENTS_ALL window)
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS tyx-apply-window)
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME tyx-apply-window)
+  # Added to what dpkg-shlibdeps finds (SDL2): the program that loads it.
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tyx-apply (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_WINDOW_DESCRIPTION [[the application program of TyX in a desktop window
+The window host of tyx-apply: the whole program in a window that looks like
+a VGA monitor showing it, every mode scaled sharply into the same 4:3
+picture; with a desktop entry and icons. It needs SDL2, which tyx-apply on
+a terminal or headless does not.]])
+endif()
 include(CPack)
 
 unset(_tyx_source_root)

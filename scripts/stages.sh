@@ -1,0 +1,57 @@
+# Sourced by scripts/test and .ci/run: runs named stages, times each, and
+# lists the times when the outermost script ends, passing or failing. The
+# times go to the file $TYX_STAGE_TIMES, shared with the scripts a stage
+# calls, so .ci/run lists the stages of scripts/test too.
+#
+# Each stage gets its wall-clock time and the processor time it used (user
+# and system, over all its processes). On a busy machine the wall clock says
+# little; the processor time stays about the same, and a stage that keeps
+# every core busy takes about processor time / cores on a quiet machine.
+
+# Sets cpu_now to the processor time, in centiseconds, of this shell's
+# finished children. Called directly: in a subshell, `times` would see none.
+children_cpu() {
+  times >"$TYX_STAGE_TIMES.cpu"
+  cpu_now=$(awk 'NR == 2 {
+    total = 0
+    for (i = 1; i <= 2; ++i) { split($i, part, "m"); total += part[1] * 60 + part[2] }
+    printf "%d", total * 100 }' "$TYX_STAGE_TIMES.cpu")
+}
+
+# Its locals are prefixed: a stage may run a function of the caller's, which
+# sees them.
+stage() {
+  local _stage_name=$1 _stage_start _stage_cpu_start cpu_now _stage_status=0 _stage_seconds _stage_cpu
+  shift
+  echo "== $_stage_name" >&2
+  _stage_start=$(date +%s)
+  children_cpu
+  _stage_cpu_start=$cpu_now
+  "$@" || _stage_status=$?
+  _stage_seconds=$(($(date +%s) - _stage_start))
+  children_cpu
+  _stage_cpu=$(((cpu_now - _stage_cpu_start + 50) / 100))
+  printf '%s\t%s\t%s\t%s\n' "$_stage_name" "$_stage_seconds" "$_stage_cpu" "$_stage_status" >>"$TYX_STAGE_TIMES"
+  echo "== $_stage_name: ${_stage_seconds} s, processor ${_stage_cpu} s$([ "$_stage_status" -eq 0 ] ||
+    echo ", FAILED ($_stage_status)")" >&2
+  return "$_stage_status"
+}
+
+stage_summary() {
+  local total=$(($(date +%s) - TYX_STAGES_STARTED))
+  {
+    echo "== stage times ($(nproc) cores; load average at the end:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /'))"
+    printf '   %-44s %8s %10s\n' stage "wall, s" "processor, s"
+    awk -F'\t' '{ printf "   %-44s %8d %10d%s\n", $1, $2, $3, ($4 == 0 ? "" : "  FAILED") }' "$TYX_STAGE_TIMES"
+    printf '   %-44s %8d\n' all "$total"
+  } >&2
+  rm -f "$TYX_STAGE_TIMES" "$TYX_STAGE_TIMES.cpu"
+}
+
+# The outermost script owns the list and prints it on exit.
+if [ -z "${TYX_STAGE_TIMES:-}" ]; then
+  TYX_STAGE_TIMES=$(mktemp)
+  TYX_STAGES_STARTED=$(date +%s)
+  export TYX_STAGE_TIMES TYX_STAGES_STARTED
+  trap 'status=$?; stage_summary; exit $status' EXIT
+fi
