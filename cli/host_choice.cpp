@@ -1,6 +1,8 @@
 #include "cli/host_choice.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script_file.h"
@@ -84,9 +86,21 @@ std::unique_ptr<Host> StartHost(const Options& options) {
 #if TYX_HAVE_TERMINAL_HOST
   if (TerminalAvailable()) return StartTerminal(options);
 #endif
-  throw HostUnavailable(
-      "there is no graphical display and no terminal to show the program on; "
-      "run it with --display=headless --keys=SCRIPT");
+  std::string why = "there is no graphical display";
+#if TYX_HAVE_WINDOW_HOST
+  // A display is named but no window opens: say why, it is the user's to mend.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) {
+    try {
+      return StartWindow();
+    } catch (const HostUnavailable& error) {
+      why = std::string("no window opens (") + error.what() + ")";
+    }
+  }
+#endif
+  throw HostUnavailable(why + " and there is no terminal to show the program on; "
+                              "run it with --display=headless --keys=SCRIPT");
 }
 
 }  // namespace tyx

@@ -41,7 +41,8 @@ Module& WindowModule() {
         return loaded;
       }
     }
-    loaded.error = "the window host module " + std::string(kWindowModuleName) + " is not installed beside " + folder;
+    loaded.error = "the window host module " + std::string(kWindowModuleName) + " is not installed beside " + folder +
+                   " (from the Debian packages: install tyx-apply-window)";
     return loaded;
   }();
   return module;
