@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/escaped_text.h"
 #include "hosts/headless/key_script.h"
 #include "hosts/headless/key_script_file.h"
+#include "platform/escaped_text.h"
 
 namespace tyx {
 namespace {

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/escaped_text.h"
 #include "platform/cp437.h"
+#include "platform/escaped_text.h"
 #include "platform/pc_keys.h"
 
 namespace tyx {

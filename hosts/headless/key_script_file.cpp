@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/escaped_text.h"
 #include "hosts/headless/key_script.h"
+#include "platform/escaped_text.h"
 
 namespace tyx {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/escaped_text.h"
 #include "platform/cp437.h"
+#include "platform/escaped_text.h"
 #include "platform/palette.h"
 
 namespace tyx {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/machine.h"
 #include "platform/terminal/terminal_painter.h"
 #include "platform/terminal/terminal_picture.h"
-#include "platform/machine.h"
 
 namespace tyx {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/host.h"
 #include "hosts/terminal/terminal_input.h"
+#include "platform/host.h"
 #include "platform/pc_keys.h"
 
 #include <curses.h>  // last: its macros have common names

@@ -8,9 +8,9 @@
 
 #include "app/program_session.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 #include "platform/terminal/terminal_painter.h"
 #include "platform/terminal/terminal_picture.h"
-#include "platform/program_exit.h"
 #include "questionnaire/type_out.h"
 #include "tests/memory_file_system.h"
 #include "tests/terminal/recording_host.h"
