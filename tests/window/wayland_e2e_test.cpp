@@ -130,17 +130,21 @@ TEST(WaylandEndToEnd, ACompositorWithoutASeatIsRefusedWithExit64) {
   const fs::path dir = FreshDirectory("wayland-seatless");
   Compositor compositor(std::nullopt, dir);
   ASSERT_TRUE(compositor.Ready()) << ReadFile(dir / "weston.log");
+  const std::string noSeat = "offers no input seat, so a window there could take no keys";
   const struct {
     const char* option;
-    const char* says;
+    std::vector<std::string> says;
   } cases[] = {
-      {"--display=window", "offers no input seat, so a window there could take no keys"},
-      {"", "no graphical display and no terminal"},  // its stdin is no terminal either
+      {"--display=window", {noSeat}},
+      // Its stdin is no terminal either; the reason the window failed is kept.
+      {"", {"no window opens (", noSeat, ") and there is no terminal to show the program on"}},
   };
   for (const auto& c : cases) {
     WindowRun run(compositor.ForClients(), dir / (*c.option ? "window" : "automatic"), false, c.option);
     EXPECT_EQ(run.WaitExit(60s), std::optional<int>(64)) << c.option << "\n" << run.Stderr();
-    EXPECT_NE(run.Stderr().find(c.says), std::string::npos) << c.option << "\n" << run.Stderr();
+    for (const std::string& part : c.says) {
+      EXPECT_NE(run.Stderr().find(part), std::string::npos) << c.option << "\n" << run.Stderr();
+    }
   }
   if (!HasFailure()) fs::remove_all(dir);
 }
