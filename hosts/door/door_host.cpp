@@ -3,25 +3,22 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "hosts/door/door_screen.h"
 #include "hosts/door/telnet.h"
 #include "platform/posix/byte_stream.h"
+#include "platform/posix/crash_restore.h"
+#include "platform/posix/raw_modes.h"
+#include "platform/posix/signal_notes.h"
 #include "platform/program_exit.h"
 #include "platform/terminal/terminal_input_decoder.h"
 
@@ -46,65 +43,9 @@ constexpr int kDefaultColumns = 80;
 constexpr int kDefaultRows = 25;
 constexpr int kMaxScreenSize = 255;
 
-// ---- Signals --------------------------------------------------------------
-// The handlers only note the signal and write a byte to a pipe that every
-// wait of the host watches; the work happens in the wait.
-
-std::atomic<int> gWakeFd{-1};
-volatile sig_atomic_t gHangUp = 0;     // SIGHUP, SIGTERM: end as at carrier loss
-volatile sig_atomic_t gInterrupt = 0;  // SIGINT from outside: a Ctrl-Break
-
-void NoteSignal(int signal) {
-  const int savedErrno = errno;
-  if (signal == SIGINT) {
-    gInterrupt = 1;
-  } else {
-    gHangUp = 1;
-  }
-  const int fd = gWakeFd.load();
-  if (fd >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
-  }
-  errno = savedErrno;
-}
-
-constexpr std::array<int, 3> kNotedSignals = {SIGHUP, SIGTERM, SIGINT};
-constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-
-// What a crash must undo for the board, kept where a signal handler may use
-// it: the terminal's modes and the descriptors' flags.
-struct CrashRestore {
-  volatile sig_atomic_t armed = 0;
-  int ttyFd = -1;
-  termios modes{};
-  bool modesSaved = false;
-  int inputFd = -1;
-  int inputFlags = -1;
-  int outputFd = -1;
-  int outputFlags = -1;
-  std::array<struct sigaction, kFatalSignals.size()> previous{};
-};
-CrashRestore gCrash;
-
-void RestoreOnCrash(int signal) {
-  if (gCrash.armed) {
-    gCrash.armed = 0;
-    if (gCrash.modesSaved) tcsetattr(gCrash.ttyFd, TCSANOW, &gCrash.modes);
-    if (gCrash.inputFlags >= 0) fcntl(gCrash.inputFd, F_SETFL, gCrash.inputFlags);
-    if (gCrash.outputFlags >= 0) fcntl(gCrash.outputFd, F_SETFL, gCrash.outputFlags);
-  }
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    if (kFatalSignals[i] == signal) sigaction(signal, &gCrash.previous[i], nullptr);
-  }
-  raise(signal);
-}
-
 class DoorHost;
 DoorHost* gActiveHost = nullptr;
 void RestoreAtExit();
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 // ---- The host ---------------------------------------------------------------
 
@@ -125,8 +66,6 @@ class DoorHost : public Host {
 
  private:
   void Start();
-  void InstallSignals();
-  void RestoreSignals();
   void EnterRawMode();
   // At the first call: learns the screen's size, from the drop file or else
   // from the terminal, without counting that wait in the program's time.
@@ -145,11 +84,11 @@ class DoorHost : public Host {
   bool SendBeforeLeaving(std::string_view bytes);
   [[noreturn]] void EndSession(const std::string& why);
   void Log(const std::string& text) const;
-  void DrainWakePipe();
   std::int64_t SessionMs() const;
 
   DoorHostSettings settings_;
-  int wakeFds_[2] = {-1, -1};
+  std::optional<SignalNotes> signals_;
+  CrashRestore crash_;
   std::optional<ByteStream> stream_;
   TelnetFilter telnet_;
   TerminalInputDecoder decoder_;
@@ -163,9 +102,6 @@ class DoorHost : public Host {
   bool finished_ = false;
   bool logToStandardError_ = false;
   int savedNoDelay_ = -1;  // TCP_NODELAY as found on the socket
-  std::array<struct sigaction, kNotedSignals.size()> previousNoted_{};
-  struct sigaction previousPipe_ {};
-  bool signalsInstalled_ = false;
   Clock::time_point sessionStart_;
   Clock::time_point epoch_;  // the program's time 0
   std::string endReason_;
@@ -177,10 +113,7 @@ DoorHost::DoorHost(const DoorHostSettings& settings)
     Start();
   } catch (...) {
     Restore();
-    stream_.reset();
-    for (int fd : wakeFds_) {
-      if (fd >= 0) close(fd);
-    }
+    signals_.reset();
     throw;
   }
 }
@@ -192,22 +125,25 @@ void DoorHost::Start() {
   }
   logToStandardError_ = usable(STDERR_FILENO) && !SameFile(STDERR_FILENO, settings_.outputFd) &&
                         !SameFile(STDERR_FILENO, settings_.inputFd);
-  if (pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) throw HostUnavailable("cannot make a pipe: " + ErrnoText());
+  // A closed line shows as EPIPE from a write, never as a deadly signal.
+  signals_.emplace(SignalNotesSettings{.brokenPipeAsError = true});
 
-  // The flags as the board left them, before the stream changes them.
-  gCrash.inputFd = settings_.inputFd;
-  gCrash.inputFlags = fcntl(settings_.inputFd, F_GETFL);
-  gCrash.outputFd = settings_.outputFd;
-  gCrash.outputFlags = fcntl(settings_.outputFd, F_GETFL);
+  // Armed for crashes and exits that bypass Finish: the modes, and the
+  // descriptors' flags as the board left them, before the stream changes
+  // them.
+  if (isatty(settings_.inputFd) && tcgetattr(settings_.inputFd, &savedModes_) == 0) modesSaved_ = true;
+  crash_.Install({.ttyFd = settings_.inputFd,
+                  .bytes = {},
+                  .modes = modesSaved_ ? std::optional<termios>(savedModes_) : std::nullopt,
+                  .flagsOf = {settings_.inputFd, settings_.outputFd}});
 
-  InstallSignals();
   stream_.emplace(settings_.inputFd, settings_.outputFd);
   stream_->MakeInputNonBlocking();
   // A hang-up or SIGTERM while output waits on a slow line ends the session
   // at once; SIGINT is taken at the next wait.
-  stream_->WatchWake(wakeFds_[0], [this] {
-    DrainWakePipe();
-    if (gHangUp) EndSession("a signal ended the session");
+  stream_->WatchWake(signals_->WakeFd(), [this] {
+    signals_->DrainWake();
+    if (signals_->HangUpNoted()) EndSession("a signal ended the session");
   });
 
   if (settings_.telnet) {
@@ -221,16 +157,6 @@ void DoorHost::Start() {
       setsockopt(settings_.outputFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
   }
-  if (isatty(settings_.inputFd) && tcgetattr(settings_.inputFd, &savedModes_) == 0) modesSaved_ = true;
-
-  // Armed for crashes and exits that bypass Finish.
-  gCrash.ttyFd = settings_.inputFd;
-  gCrash.modes = savedModes_;
-  gCrash.modesSaved = modesSaved_;
-  struct sigaction crash {};
-  crash.sa_handler = RestoreOnCrash;
-  sigemptyset(&crash.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &crash, &gCrash.previous[i]);
   gActiveHost = this;
   static const bool registered = std::atexit(RestoreAtExit) == 0;
   (void)registered;
@@ -239,72 +165,32 @@ void DoorHost::Start() {
 
 DoorHost::~DoorHost() {
   Restore();
-  stream_.reset();
-  for (int fd : wakeFds_) {
-    if (fd >= 0) close(fd);
-  }
-}
-
-void DoorHost::InstallSignals() {
-  gWakeFd.store(wakeFds_[1]);
-  gHangUp = 0;
-  gInterrupt = 0;
-  struct sigaction noted {};
-  noted.sa_handler = NoteSignal;
-  sigemptyset(&noted.sa_mask);
-  noted.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) {
-    sigaction(kNotedSignals[i], nullptr, &previousNoted_[i]);
-    // What the board chose to ignore stays ignored.
-    if (previousNoted_[i].sa_handler == SIG_IGN) continue;
-    sigaction(kNotedSignals[i], &noted, nullptr);
-  }
-  // A closed line shows as EPIPE from write, never as a deadly signal.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousPipe_);
-  signalsInstalled_ = true;
-}
-
-void DoorHost::RestoreSignals() {
-  if (!signalsInstalled_) return;
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) sigaction(kNotedSignals[i], &previousNoted_[i], nullptr);
-  sigaction(SIGPIPE, &previousPipe_, nullptr);
-  signalsInstalled_ = false;
-  gWakeFd.store(-1);
+  signals_.reset();
 }
 
 void DoorHost::EnterRawMode() {
   entered_ = true;
-  gCrash.armed = 1;
+  crash_.Arm(true);
   if (!modesSaved_) return;
-  termios modes = savedModes_;
-  // Raw, with the signal keys off: Ctrl-C, Ctrl-S and Ctrl-Q arrive as keys.
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
+  // Ctrl-C, Ctrl-S and Ctrl-Q arrive as keys.
+  const termios modes = RawModes(savedModes_);
   tcsetattr(settings_.inputFd, TCSANOW, &modes);
 }
 
 void DoorHost::Restore() {
   if (entered_) {
     entered_ = false;
-    gCrash.armed = 0;
+    crash_.Arm(false);
     if (modesSaved_) tcsetattr(settings_.inputFd, TCSANOW, &savedModes_);
     if (savedNoDelay_ >= 0) {
       setsockopt(settings_.outputFd, IPPROTO_TCP, TCP_NODELAY, &savedNoDelay_, sizeof savedNoDelay_);
     }
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
   }
+  crash_.Uninstall();
   if (gActiveHost == this) gActiveHost = nullptr;
   // The board goes on with the line: its descriptors' flags as they were.
   stream_.reset();
-  RestoreSignals();
+  if (signals_) signals_->Release();
 }
 
 void RestoreAtExit() {
@@ -324,12 +210,6 @@ void DoorHost::Log(const std::string& text) const {
 void DoorHost::EndSession(const std::string& why) {
   if (endReason_.empty()) endReason_ = why;
   ByteStream::EndAsHangUp();
-}
-
-void DoorHost::DrainWakePipe() {
-  char buffer[64];
-  while (read(wakeFds_[0], buffer, sizeof buffer) > 0) {
-  }
 }
 
 void DoorHost::Send(std::string_view bytes) {
@@ -432,12 +312,10 @@ void DoorHost::Show(const Machine& machine, bool waitingForKey) {
 
 void DoorHost::Wait(Machine& machine, std::optional<Clock::time_point> until) {
   for (;;) {
-    DrainWakePipe();
-    if (gHangUp) EndSession("a signal ended the session");
-    if (gInterrupt) {
-      gInterrupt = 0;
-      machine.keyboard.PressBreak();
-    }
+    signals_->DrainWake();
+    const NotedSignals noted = signals_->Take();
+    if (noted.hangUp) EndSession("a signal ended the session");
+    if (noted.interrupt) machine.keyboard.PressBreak();
     if (escapeDeadline_ && Clock::now() >= *escapeDeadline_) {
       escapeDeadline_.reset();
       decoder_.Timeout(events_);

@@ -13,10 +13,10 @@
 
 #include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_input.h"
-#include "hosts/terminal/terminal_signals.h"
 #include "hosts/terminal/tty_session.h"
 #include "platform/cp437.h"
 #include "platform/posix/byte_stream.h"
+#include "platform/posix/signal_notes.h"
 #include "platform/program_exit.h"
 #include "platform/terminal/charset_glyphs.h"
 #include "platform/terminal/terminal_screen.h"
@@ -69,7 +69,7 @@ class TerminalHost : public Host {
   [[noreturn]] void EndAsBreak();
 
   // Declared in the order they are made; destroyed in reverse.
-  TerminalSignals signals_;
+  SignalNotes signals_{{.jobControl = true}};
   TtySession tty_;
   std::unique_ptr<TerminalKeyReader> keys_;
   std::optional<TerminalScreen> screen_;

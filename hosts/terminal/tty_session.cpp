@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/posix/raw_modes.h"
 
 namespace tyx {
 
@@ -49,18 +50,11 @@ void TtySession::SaveModes() {
 void TtySession::SetModeBytes(std::string enter, std::string leave) {
   enterBytes_ = std::move(enter);
   leaveBytes_ = std::move(leave);
-  if (modesSaved_) crash_.Install(outputFd_, savedModes_, leaveBytes_);
+  if (modesSaved_) crash_.Install({.ttyFd = outputFd_, .bytes = leaveBytes_, .modes = savedModes_, .flagsOf = {}});
 }
 
 void TtySession::Enter() {
-  termios modes = savedModes_;
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
+  const termios modes = RawModes(savedModes_);
   tcsetattr(inputFd_, TCSANOW, &modes);
   entered_ = true;
   crash_.Arm(true);
@@ -75,7 +69,7 @@ void TtySession::Leave() {
   if (modesSaved_) tcsetattr(inputFd_, TCSANOW, &savedModes_);
 }
 
-void TtySession::Suspend(TerminalSignals& signals) {
+void TtySession::Suspend(SignalNotes& signals) {
   Leave();
   signals.StopProcess();
   Enter();

@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/terminal/terminal_signals.h"
 #include "platform/posix/byte_stream.h"
+#include "platform/posix/crash_restore.h"
+#include "platform/posix/signal_notes.h"
 
 namespace tyx {
 
@@ -45,7 +46,7 @@ class TtySession {
   bool Entered() const { return entered_; }
   // Gives the terminal back to the shell, stops the process and takes the
   // terminal again once continued.
-  void Suspend(TerminalSignals& signals);
+  void Suspend(SignalNotes& signals);
 
   // Writes all of bytes by the deadline; false when it passed first or the
   // terminal has gone.

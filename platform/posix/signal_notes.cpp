@@ -1,9 +1,8 @@
-#include "hosts/terminal/terminal_signals.h"
+#include "platform/posix/signal_notes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -54,7 +53,8 @@ void NoteSignal(int signal) {
 }
 
 constexpr std::array<int, 6> kNotedSignals = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Only the first three unless job control is asked for.
+constexpr std::size_t kAlwaysNoted = 3;
 
 struct sigaction NotingAction() {
   struct sigaction noted {};
@@ -64,46 +64,25 @@ struct sigaction NotingAction() {
   return noted;
 }
 
-// What a crash must undo, kept where a signal handler may use it.
-struct CrashState {
-  volatile sig_atomic_t armed = 0;
-  int ttyFd = -1;
-  termios modes{};
-  char bytes[256] = {};
-  std::size_t length = 0;
-  std::array<struct sigaction, kFatalSignals.size()> previous{};
-};
-CrashState gCrash;
-
-void RestoreOnCrash(int signal) {
-  if (gCrash.armed) {
-    gCrash.armed = 0;
-    [[maybe_unused]] const ssize_t n = write(gCrash.ttyFd, gCrash.bytes, gCrash.length);
-    tcsetattr(gCrash.ttyFd, TCSANOW, &gCrash.modes);
-  }
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    if (kFatalSignals[i] == signal) sigaction(signal, &gCrash.previous[i], nullptr);
-  }
-  raise(signal);
-}
-
 }  // namespace
 
-TerminalSignals::TerminalSignals() {
+SignalNotes::SignalNotes(SignalNotesSettings settings) : settings_(settings) {
   if (pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw HostUnavailable(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   Install();
 }
 
-TerminalSignals::~TerminalSignals() {
+SignalNotes::~SignalNotes() {
   Uninstall();
   for (int fd : wakeFds_) {
     if (fd >= 0) close(fd);
   }
 }
 
-void TerminalSignals::Install() {
+std::size_t SignalNotes::NotedCount() const { return settings_.jobControl ? kNotedSignals.size() : kAlwaysNoted; }
+
+void SignalNotes::Install() {
   gWakeFd.store(wakeFds_[1]);
   gHangUp = 0;
   gInterrupt = 0;
@@ -111,30 +90,37 @@ void TerminalSignals::Install() {
   gSuspend = 0;
   gContinued = 0;
   const struct sigaction noted = NotingAction();
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) {
+  for (std::size_t i = 0; i < NotedCount(); ++i) {
     const int signal = kNotedSignals[i];
     sigaction(signal, nullptr, &previous_[i]);
     const bool mayIgnore = signal != SIGWINCH && signal != SIGCONT;
     if (mayIgnore && previous_[i].sa_handler == SIG_IGN) continue;
     sigaction(signal, &noted, nullptr);
   }
+  if (settings_.brokenPipeAsError) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previousPipe_);
+  }
   installed_ = true;
 }
 
-void TerminalSignals::Uninstall() {
+void SignalNotes::Uninstall() {
   if (!installed_) return;
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) sigaction(kNotedSignals[i], &previous_[i], nullptr);
+  for (std::size_t i = 0; i < NotedCount(); ++i) sigaction(kNotedSignals[i], &previous_[i], nullptr);
+  if (settings_.brokenPipeAsError) sigaction(SIGPIPE, &previousPipe_, nullptr);
   installed_ = false;
   gWakeFd.store(-1);
 }
 
-void TerminalSignals::DrainWake() {
+void SignalNotes::DrainWake() {
   char buffer[64];
   while (read(wakeFds_[0], buffer, sizeof buffer) > 0) {
   }
 }
 
-NotedSignals TerminalSignals::Take() {
+NotedSignals SignalNotes::Take() {
   NotedSignals noted;
   noted.hangUp = gHangUp != 0;
   noted.interrupt = gInterrupt != 0;
@@ -148,35 +134,14 @@ NotedSignals TerminalSignals::Take() {
   return noted;
 }
 
-bool TerminalSignals::HangUpNoted() const { return gHangUp != 0; }
+bool SignalNotes::HangUpNoted() const { return gHangUp != 0; }
 
-void TerminalSignals::StopProcess() {
+void SignalNotes::StopProcess() {
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   const struct sigaction noted = NotingAction();
   sigaction(SIGTSTP, &noted, nullptr);
   gContinued = 0;
 }
-
-void CrashRestore::Install(int ttyFd, const termios& modes, std::string_view bytes) {
-  gCrash.ttyFd = ttyFd;
-  gCrash.modes = modes;
-  gCrash.length = std::min(bytes.size(), sizeof gCrash.bytes);
-  std::memcpy(gCrash.bytes, bytes.data(), gCrash.length);
-  struct sigaction crash {};
-  crash.sa_handler = RestoreOnCrash;
-  sigemptyset(&crash.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &crash, &gCrash.previous[i]);
-  installed_ = true;
-}
-
-void CrashRestore::Uninstall() {
-  if (!installed_) return;
-  gCrash.armed = 0;
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
-  installed_ = false;
-}
-
-void CrashRestore::Arm(bool armed) { gCrash.armed = armed ? 1 : 0; }
 
 }  // namespace tyx

@@ -1,0 +1,109 @@
+// The signals a terminal or door host lives with: noted and woken on, never
+// acted on in the handler; and what a crash puts back before it ends the
+// process.
+#include "platform/posix/signal_notes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/posix/crash_restore.h"
+#include "platform/posix/raw_modes.h"
+
+namespace tyx {
+namespace {
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+TEST(SignalNotes, NotesWakeAndForgetAllButAHangUp) {
+  SignalNotes notes;
+  EXPECT_FALSE(Readable(notes.WakeFd()));
+  ::raise(SIGINT);
+  EXPECT_TRUE(Readable(notes.WakeFd()));
+  notes.DrainWake();
+  EXPECT_FALSE(Readable(notes.WakeFd()));
+  EXPECT_TRUE(notes.Take().interrupt);
+  EXPECT_FALSE(notes.Take().interrupt);
+
+  ::raise(SIGTERM);
+  EXPECT_TRUE(notes.HangUpNoted());
+  EXPECT_TRUE(notes.Take().hangUp);
+  EXPECT_TRUE(notes.Take().hangUp) << "a hang-up is never forgotten";
+
+  // Without job control a resize is the default's business: ignored.
+  ::raise(SIGWINCH);
+  EXPECT_FALSE(notes.Take().resized);
+}
+
+TEST(SignalNotes, JobControlAddsResizesAndWhatTheCallerIgnoredStaysIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ::sigaction(SIGHUP, &ignore, &before);
+  {
+    SignalNotes notes({.jobControl = true, .brokenPipeAsError = true});
+    ::raise(SIGWINCH);
+    EXPECT_TRUE(notes.Take().resized);
+    ::raise(SIGHUP);  // nohup: neither noted nor deadly
+    EXPECT_FALSE(notes.Take().hangUp);
+    ::raise(SIGPIPE);  // a closed line is an error of the write, not a death
+  }
+  struct sigaction after {};
+  ::sigaction(SIGPIPE, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_DFL) << "SIGPIPE is given back";
+  ::sigaction(SIGHUP, &before, nullptr);
+}
+
+// A child crashes with a terminal in raw modes and a line made non-blocking;
+// what the parent finds afterwards is what the child found.
+TEST(CrashRestore, ACrashPutsBackTheBytesModesAndFlagsThenDiesOfItsSignal) {
+  int controller = -1;
+  int terminal = -1;
+  ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(terminal, &found), 0);
+  int line[2];
+  ASSERT_EQ(::pipe(line), 0);
+  const int foundFlags = ::fcntl(line[0], F_GETFL);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CrashRestore crash;
+    crash.Install({.ttyFd = terminal, .bytes = "left", .modes = found, .flagsOf = {line[0]}});
+    const termios raw = RawModes(found);
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    ::fcntl(line[0], F_SETFL, foundFlags | O_NONBLOCK);
+    crash.Arm(true);
+    ::raise(SIGQUIT);
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+
+  termios now{};
+  ASSERT_EQ(::tcgetattr(terminal, &now), 0);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(::fcntl(line[0], F_GETFL), foundFlags);
+  char bytes[16] = {};
+  ASSERT_EQ(::read(controller, bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes, 4), "left");
+  for (int fd : {controller, terminal, line[0], line[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace tyx
