@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hosts/door/door_screen.h"
 #include "hosts/door/telnet.h"
 #include "platform/posix/byte_stream.h"
 #include "platform/posix/crash_restore.h"
@@ -21,6 +20,8 @@
 #include "platform/posix/signal_notes.h"
 #include "platform/program_exit.h"
 #include "platform/terminal/terminal_input_decoder.h"
+#include "platform/terminal/terminal_painter.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace tyx {
 
@@ -94,7 +95,7 @@ class DoorHost : public Host {
   TerminalInputDecoder decoder_;
   std::optional<Clock::time_point> escapeDeadline_;
   std::vector<TerminalEvent> events_;
-  std::optional<DoorScreen> screen_;
+  std::optional<TerminalScreen> screen_;
   SessionLimits limits_;
   termios savedModes_{};
   bool modesSaved_ = false;
@@ -275,7 +276,7 @@ void DoorHost::PrepareScreen() {
     }
     if (!answered) Log("the terminal did not say its size; taking 80x25");
   }
-  screen_.emplace(columns, rows);
+  screen_.emplace(columns, rows, PlainAnsiOptions());
   epoch_ += Clock::now() - asked;
 }
 
@@ -298,7 +299,7 @@ void DoorHost::Deliver(Machine& machine) {
 
 void DoorHost::CheckLimits(Machine& machine, LimitEvent event) {
   const LimitActions actions = limits_.On(event, SessionMs());
-  if (actions.notice) screen_->SetNotice(LimitNoticeText(*actions.notice));
+  if (actions.notice) screen_->SetNotice(LimitNoticeText(*actions.notice), kNoticeCell);
   if (!actions.end) return;
   Show(machine, false);
   EndSession(*actions.notice == LimitNotice::TimeUp ? "the caller's time is up" : "the caller was idle too long");

@@ -11,6 +11,7 @@
 
 #include "hosts/door/session_limits.h"
 #include "platform/host.h"
+#include "platform/terminal/terminal_picture.h"
 
 namespace tyx {
 
@@ -26,7 +27,8 @@ struct DoorHostSettings {
 // Throws HostUnavailable when the line cannot be used.
 std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings);
 
-// The notice the caller reads on the bottom row.
+// The notice the caller reads on the bottom row, bright white on blue.
+inline constexpr TermCell kNoticeCell{' ', 15, 1, false};
 std::string LimitNoticeText(LimitNotice notice);
 
 // True when both descriptors lead to the same file or device.

@@ -1,8 +1,9 @@
 #pragma once
 // The terminal's side of the machine: composes the view, lays it onto a
 // terminal of the current size and paints what changed since the last
-// update. Plain logic, so tests and benchmarks measure exactly the bytes
-// the terminal host sends.
+// update, with a one-line notice on the bottom row when a host has one.
+// Plain logic, so tests and benchmarks measure exactly the bytes the
+// terminal and door hosts send.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ class TerminalScreen {
   void Resize(int columns, int rows);
   // What the terminal shows is unknown; everything is painted again.
   void Invalidate();
+  // A line for the bottom row in the given colours ("" takes it away); the
+  // picture above gives up that row meanwhile, so the cursor's line is
+  // never hidden. Cut to the row, less its last cell, which bulletin-board
+  // terminals scroll on.
+  void SetNotice(const std::string& text, TermCell colours);
   // Appends the bytes that show the machine; the cursor is shown when the
   // program waits for a key in a text mode. Nothing when nothing changed.
   void Update(const Machine& machine, bool waitingForKey, std::string& out);
@@ -36,6 +42,9 @@ class TerminalScreen {
   TerminalLayout layout_;
   MachineView view_;
   CellGrid frame_;
+  std::string notice_;
+  TermCell noticeColours_{};
+  bool noticeChanged_ = false;
   std::optional<std::uint64_t> shownVersion_;
   std::optional<VideoMode> shownMode_;
   bool shownWaiting_ = false;

@@ -1,12 +1,13 @@
 // What the caller's terminal gets: the plain ANSI painter's bytes for the
 // changes the program makes, and the door's notice on the bottom row.
-#include "hosts/door/door_screen.h"
+#include "hosts/door/door_host.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/terminal/terminal_painter.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace tyx::testing {
 namespace {
@@ -82,7 +83,7 @@ std::string RowText(const CellGrid& grid, int row) {
 }
 
 TEST(DoorScreen, TheNoticeTakesTheBottomRowAndTheCursorStaysInSight) {
-  DoorScreen screen(80, 25);
+  TerminalScreen screen(80, 25, PlainAnsiOptions());
   Machine machine = QuestionnaireMachine();
   std::string out;
   screen.Update(machine, true, out);
@@ -95,7 +96,7 @@ TEST(DoorScreen, TheNoticeTakesTheBottomRowAndTheCursorStaysInSight) {
   EXPECT_EQ(out, "");  // nothing changed, nothing sent
 
   const std::string notice = " Your time is nearly up." + std::string(100, '!');
-  screen.SetNotice(notice);
+  screen.SetNotice(notice, kNoticeCell);
   screen.Update(machine, true, out);
   EXPECT_FALSE(out.empty());
   const CellGrid& frame = screen.Frame();
@@ -108,7 +109,7 @@ TEST(DoorScreen, TheNoticeTakesTheBottomRowAndTheCursorStaysInSight) {
   EXPECT_EQ(frame.At(0, 24).background, kNoticeCell.background);
 
   // Gone again: the picture has its row back, the window as it stood.
-  screen.SetNotice("");
+  screen.SetNotice("", kNoticeCell);
   out.clear();
   screen.Update(machine, true, out);
   EXPECT_EQ(RowText(screen.Frame(), 23), "Country ?");
