@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "app/program_session.h"
-#include "hosts/door/door_screen.h"
+#include "bench/support/process_figures.h"
 #include "hosts/door/telnet.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/terminal/terminal_screen.h"
 #include "tests/memory_file_system.h"
 
 namespace {
@@ -51,7 +52,7 @@ class DoorRecordingHost : public tyx::Host {
     std::size_t bytes = 0;
   };
 
-  DoorRecordingHost() : inner_(Options()), screen_(80, 25) {}
+  DoorRecordingHost() : inner_(Options()), screen_(80, 25, tyx::PlainAnsiOptions()) {}
 
   void PauseUntil(tyx::Machine& machine, std::uint64_t deadlineMs) override {
     Record(machine, false, deadlineMs - machine.clockMs);
@@ -79,7 +80,7 @@ class DoorRecordingHost : public tyx::Host {
   }
 
   tyx::HeadlessHost inner_;
-  tyx::DoorScreen screen_;
+  tyx::TerminalScreen screen_;
   std::vector<Paint> paints_;
 };
 
@@ -119,28 +120,6 @@ struct Door {
   bool answered = false;
 };
 
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  if (text.empty()) return 0;
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-long StatusKilobytes(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-  }
-  return -1;
-}
-
 // Takes in what every door sends for `duration`, answering the question
 // for the screen's size as a terminal of 80x25 would.
 void Pump(std::vector<Door>& doors, std::chrono::milliseconds duration) {
@@ -172,13 +151,13 @@ struct Figures {
 
 Figures CpuOver(const std::vector<Door>& doors, std::vector<Door>& pumped, std::chrono::seconds duration) {
   std::vector<long> before;
-  for (const Door& door : doors) before.push_back(CpuTicks(door.pid));
+  for (const Door& door : doors) before.push_back(tyx::bench::CpuTicks(door.pid));
   const auto start = Clock::now();
   Pump(pumped, std::chrono::duration_cast<std::chrono::milliseconds>(duration));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   Figures figures;
   for (std::size_t i = 0; i < doors.size(); ++i) {
-    const double percent = 100.0 * static_cast<double>(CpuTicks(doors[i].pid) - before[i]) /
+    const double percent = 100.0 * static_cast<double>(tyx::bench::CpuTicks(doors[i].pid) - before[i]) /
                            static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
     figures.cpuPercentAverage += percent / static_cast<double>(doors.size());
     figures.cpuPercentLargest = std::max(figures.cpuPercentLargest, percent);
@@ -258,10 +237,10 @@ int RunFiftyDoors() {
 
   long peakSum = 0, peakLargest = 0, anonymousSum = 0;
   for (const Door& door : doors) {
-    const long peak = StatusKilobytes(door.pid, "VmHWM");
+    const long peak = tyx::bench::StatusKilobytes(door.pid, "VmHWM");
     peakSum += peak;
     peakLargest = std::max(peakLargest, peak);
-    anonymousSum += StatusKilobytes(door.pid, "RssAnon");
+    anonymousSum += tyx::bench::StatusKilobytes(door.pid, "RssAnon");
   }
   std::printf("memory per door: peak %.1f MB on average, %.1f MB at most, of which its own (anonymous) %.1f MB\n",
               static_cast<double>(peakSum) / kDoors / 1024.0, static_cast<double>(peakLargest) / 1024.0,

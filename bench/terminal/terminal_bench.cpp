@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/program_session.h"
+#include "bench/support/process_figures.h"
 #include "tests/memory_file_system.h"
 #include "tests/terminal/recording_host.h"
 
@@ -105,29 +106,6 @@ bool ReadUntil(Child& child, const std::string& text, std::chrono::milliseconds 
   return true;
 }
 
-// User and system CPU time of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-// A figure of /proc/PID/status in kilobytes, such as "VmHWM" (the peak).
-long StatusKilobytes(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-  }
-  return -1;
-}
-
 }  // namespace
 
 int main() {
@@ -155,19 +133,19 @@ int main() {
   const double startMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   std::printf("start-up to the first drawn menu: %.1f ms (goal under 30), %zu bytes\n", startMs, child.output.size());
 
-  const long ticksBefore = CpuTicks(child.pid);
+  const long ticksBefore = tyx::bench::CpuTicks(child.pid);
   const auto idleStart = Clock::now();
   std::this_thread::sleep_for(3s);
-  const long ticks = CpuTicks(child.pid) - ticksBefore;
+  const long ticks = tyx::bench::CpuTicks(child.pid) - ticksBefore;
   const double seconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
   std::printf("CPU while waiting at the menu: %.2f %% (goal below 1)\n",
               100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds);
   // Most of the peak is shared libraries mapped in; the program's own memory
   // is the anonymous part.
   std::printf("peak memory: %.1f MB (goal under 8), of which the program's own %.1f MB and libraries %.1f MB\n",
-              static_cast<double>(StatusKilobytes(child.pid, "VmHWM")) / 1024.0,
-              static_cast<double>(StatusKilobytes(child.pid, "RssAnon")) / 1024.0,
-              static_cast<double>(StatusKilobytes(child.pid, "RssFile")) / 1024.0);
+              static_cast<double>(tyx::bench::StatusKilobytes(child.pid, "VmHWM")) / 1024.0,
+              static_cast<double>(tyx::bench::StatusKilobytes(child.pid, "RssAnon")) / 1024.0,
+              static_cast<double>(tyx::bench::StatusKilobytes(child.pid, "RssFile")) / 1024.0);
 
   [[maybe_unused]] const ssize_t n = write(child.master, "q", 1);
   ReadUntil(child, "\x1B[?1049l", 15s);
