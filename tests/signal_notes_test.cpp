@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/posix/crash_restore.h"
@@ -66,43 +67,52 @@ TEST(SignalNotes, JobControlAddsResizesAndWhatTheCallerIgnoredStaysIgnored) {
 }
 
 // A child crashes with a terminal in raw modes and a line made non-blocking;
-// what the parent finds afterwards is what the child found.
-TEST(CrashRestore, ACrashPutsBackTheBytesModesAndFlagsThenDiesOfItsSignal) {
-  int controller = -1;
-  int terminal = -1;
-  ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-  termios found{};
-  ASSERT_EQ(::tcgetattr(terminal, &found), 0);
-  int line[2];
-  ASSERT_EQ(::pipe(line), 0);
-  const int foundFlags = ::fcntl(line[0], F_GETFL);
+// what the parent finds afterwards is what the child found. A door's line
+// has no bytes to send and may have no modes.
+TEST(CrashRestore, ACrashPutsBackWhatWasFoundThenDiesOfItsSignal) {
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "a terminal: bytes, modes and flags" : "a line: flags alone");
+    int controller = -1;
+    int tty = -1;
+    ASSERT_EQ(::openpty(&controller, &tty, nullptr, nullptr, nullptr), 0);
+    termios found{};
+    ASSERT_EQ(::tcgetattr(tty, &found), 0);
+    int line[2];
+    ASSERT_EQ(::pipe(line), 0);
+    const int foundFlags = ::fcntl(line[0], F_GETFL);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    CrashRestore crash;
-    crash.Install({.ttyFd = terminal, .bytes = "left", .modes = found, .flagsOf = {line[0]}});
-    const termios raw = RawModes(found);
-    ::tcsetattr(terminal, TCSANOW, &raw);
-    ::fcntl(line[0], F_SETFL, foundFlags | O_NONBLOCK);
-    crash.Arm(true);
-    ::raise(SIGQUIT);
-    ::_exit(0);  // not reached
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CrashRestore crash;
+      if (terminal) {
+        crash.Install({.ttyFd = tty, .bytes = "left", .modes = found, .flagsOf = {line[0]}});
+        const termios raw = RawModes(found);
+        ::tcsetattr(tty, TCSANOW, &raw);
+      } else {
+        crash.Install({.ttyFd = line[0], .bytes = {}, .modes = std::nullopt, .flagsOf = {line[0], line[1]}});
+      }
+      ::fcntl(line[0], F_SETFL, foundFlags | O_NONBLOCK);
+      crash.Arm(true);
+      ::raise(SIGQUIT);
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+
+    termios now{};
+    ASSERT_EQ(::tcgetattr(tty, &now), 0);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+    EXPECT_EQ(now.c_iflag, found.c_iflag);
+    EXPECT_EQ(::fcntl(line[0], F_GETFL), foundFlags);
+    char bytes[16] = {};
+    ::fcntl(controller, F_SETFL, O_NONBLOCK);
+    const ssize_t n = ::read(controller, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), terminal ? "left" : "");
+    for (int fd : {controller, tty, line[0], line[1]}) ::close(fd);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
-
-  termios now{};
-  ASSERT_EQ(::tcgetattr(terminal, &now), 0);
-  EXPECT_EQ(now.c_lflag, found.c_lflag);
-  EXPECT_EQ(now.c_iflag, found.c_iflag);
-  EXPECT_EQ(::fcntl(line[0], F_GETFL), foundFlags);
-  char bytes[16] = {};
-  ASSERT_EQ(::read(controller, bytes, sizeof bytes), 4);
-  EXPECT_EQ(std::string(bytes, 4), "left");
-  for (int fd : {controller, terminal, line[0], line[1]}) ::close(fd);
 }
 
 }  // namespace

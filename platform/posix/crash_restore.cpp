@@ -51,7 +51,7 @@ void CrashRestore::Install(const CrashUndo& undo) {
   Uninstall();
   gCrash.ttyFd = undo.ttyFd;
   gCrash.length = std::min(undo.bytes.size(), sizeof gCrash.bytes);
-  std::memcpy(gCrash.bytes, undo.bytes.data(), gCrash.length);
+  if (gCrash.length > 0) std::memcpy(gCrash.bytes, undo.bytes.data(), gCrash.length);
   gCrash.modesSaved = undo.modes.has_value();
   if (undo.modes) gCrash.modes = *undo.modes;
   for (std::size_t i = 0; i < gCrash.flagFds.size(); ++i) {
