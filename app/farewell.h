@@ -1,8 +1,8 @@
 #pragma once
 // The farewell: the credit typed out in text mode, then a plain 80x25
 // screen for the program's end.
-#include "platform/console.h"
-#include "platform/graphics_screen.h"
+#include "machine/console.h"
+#include "machine/graphics_screen.h"
 
 namespace tyx {
 

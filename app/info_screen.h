@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/graphics_screen.h"
+#include "machine/console.h"
+#include "machine/graphics_screen.h"
 
 namespace tyx {
 

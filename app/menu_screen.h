@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/graphics_screen.h"
+#include "machine/graphics_screen.h"
 
 namespace tyx {
 

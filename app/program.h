@@ -6,9 +6,9 @@
 // of their own; ProgramSession (app/program_session.h) builds the real one.
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/graphics_screen.h"
+#include "machine/console.h"
+#include "machine/file_system.h"
+#include "machine/graphics_screen.h"
 #include "questionnaire/application_record.h"
 
 namespace tyx {

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/program_exit.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

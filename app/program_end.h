@@ -5,8 +5,8 @@
 // ends, so it can write its last snapshot or restore the terminal.
 #include <functional>
 
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "machine/host.h"
+#include "machine/machine.h"
 
 namespace tyx {
 

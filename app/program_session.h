@@ -4,12 +4,12 @@
 // to the end. Every way of running the program (the executable, the web
 // page, tests, benchmarks, fuzzing) goes through here.
 #include "app/program.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/graphics_screen.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/presentation.h"
+#include "machine/console.h"
+#include "machine/file_system.h"
+#include "machine/graphics_screen.h"
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "machine/presentation.h"
 
 namespace tyx {
 

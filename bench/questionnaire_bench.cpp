@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "app/program_session.h"
+#include "host_shared/posix/posix_file_system.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/posix/posix_file_system.h"
 
 namespace {
 

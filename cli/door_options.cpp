@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/escaped_text.h"
-#include "platform/program_exit.h"
+#include "machine/escaped_text.h"
+#include "machine/program_exit.h"
 #if TYX_HAVE_DOOR_HOST
 #include "hosts/door/door_run.h"
 #endif

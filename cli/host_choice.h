@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cli/options.h"
-#include "platform/host.h"
+#include "machine/host.h"
 
 namespace tyx {
 

@@ -10,8 +10,8 @@
 #include "cli/door_options.h"
 #include "cli/host_choice.h"
 #include "cli/options.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/program_exit.h"
+#include "host_shared/posix/posix_file_system.h"
+#include "machine/program_exit.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "app/build_settings.h"
 #include "cli/option_values.h"
-#include "platform/escaped_text.h"
-#include "platform/program_exit.h"
+#include "machine/escaped_text.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

@@ -1,4 +1,4 @@
-# The PC glyph tables (platform/fonts.h) are made at build time from the PC
+# The PC glyph tables (machine/fonts.h) are made at build time from the PC
 # screen fonts by tools/glyph_generator (a build-machine tool, see
 # HostTools.cmake). Sets TYX_GENERATED_GLYPHS to the path of the generated
 # source, which the machine library compiles; it depends on tyx_glyphs.

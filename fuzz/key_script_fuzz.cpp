@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "hosts/headless/key_script.h"
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/terminal_painter.h"
+#include "host_shared/terminal/terminal_painter.h"
 
 namespace {
 

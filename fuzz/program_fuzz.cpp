@@ -8,7 +8,7 @@
 
 #include "app/program_session.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/program_exit.h"
+#include "machine/program_exit.h"
 #include "tests/memory_file_system.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc_keys.h"
-#include "platform/terminal/terminal_input_decoder.h"
+#include "host_shared/terminal/terminal_input_decoder.h"
+#include "machine/pc_keys.h"
 
 namespace {
 

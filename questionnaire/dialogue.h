@@ -1,9 +1,9 @@
 #pragma once
 // The questionnaire: twelve questions on the 80x50 text screen, every prompt
 // typed out, the answers into the record, then the report.
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/graphics_screen.h"
+#include "machine/console.h"
+#include "machine/file_system.h"
+#include "machine/graphics_screen.h"
 #include "questionnaire/application_record.h"
 
 namespace tyx {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/program_exit.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

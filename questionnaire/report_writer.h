@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "machine/console.h"
+#include "machine/file_system.h"
 #include "questionnaire/application_record.h"
 
 namespace tyx {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "questionnaire/answer_text.h"
 
 namespace tyx {

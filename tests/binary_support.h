@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "platform/frame.h"
+#include "machine/frame.h"
 
 namespace tyx::testing {
 

@@ -1,7 +1,7 @@
 // The byte stream between a host and its person: writes bounded by a
 // deadline, waits without the CPU, and a line that has gone told apart from
 // a slow one.
-#include "platform/posix/byte_stream.h"
+#include "host_shared/posix/byte_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/program_exit.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "machine/fonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/fonts.h"
+#include "machine/fonts.h"
 #include "tests/harness.h"
 
 namespace tyx::testing {

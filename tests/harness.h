@@ -10,9 +10,9 @@
 #include "app/menu_screen.h"
 #include "app/program_session.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/console.h"
-#include "platform/graphics_screen.h"
-#include "platform/program_exit.h"
+#include "machine/console.h"
+#include "machine/graphics_screen.h"
+#include "machine/program_exit.h"
 #include "questionnaire/dialogue.h"
 #include "tests/memory_file_system.h"
 

@@ -6,7 +6,7 @@
 
 #include "hosts/headless/key_script.h"
 #include "hosts/headless/key_script_file.h"
-#include "platform/escaped_text.h"
+#include "machine/escaped_text.h"
 
 namespace tyx {
 namespace {

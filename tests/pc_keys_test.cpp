@@ -1,5 +1,5 @@
 // The PC keyboard's tables and what typed text becomes.
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "host_shared/posix/posix_file_system.h"
 #include "questionnaire/report_writer.h"
 #include "tests/binary_support.h"
 

@@ -1,7 +1,7 @@
 // The signals a terminal or door host lives with: noted and woken on, never
 // acted on in the handler; and what a crash puts back before it ends the
 // process.
-#include "platform/posix/signal_notes.h"
+#include "host_shared/posix/signal_notes.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/crash_restore.h"
-#include "platform/posix/raw_modes.h"
+#include "host_shared/posix/crash_restore.h"
+#include "host_shared/posix/raw_modes.h"
 
 namespace tyx {
 namespace {

@@ -20,10 +20,10 @@
 #include "app/main_menu.h"
 #include "app/menu_screen.h"
 #include "app/program_session.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/palette.h"
-#include "platform/posix/posix_file_system.h"
+#include "host_shared/posix/posix_file_system.h"
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "machine/palette.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 
 #include "app/program_session.h"
 #include "bench/support/process_figures.h"
+#include "host_shared/terminal/terminal_screen.h"
 #include "hosts/door/telnet.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/terminal/terminal_screen.h"
 #include "tests/memory_file_system.h"
 
 namespace {

@@ -8,9 +8,9 @@
 // dropped, so two nodes never write the same caller's report at once.
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/replacement_files.h"
+#include "host_shared/posix/posix_file_system.h"
+#include "host_shared/posix/replacement_files.h"
+#include "machine/file_system.h"
 
 namespace tyx {
 

@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host_shared/posix/byte_stream.h"
+#include "host_shared/posix/crash_restore.h"
+#include "host_shared/posix/raw_modes.h"
+#include "host_shared/posix/signal_notes.h"
+#include "host_shared/terminal/terminal_input_decoder.h"
+#include "host_shared/terminal/terminal_painter.h"
+#include "host_shared/terminal/terminal_screen.h"
 #include "hosts/door/telnet.h"
-#include "platform/posix/byte_stream.h"
-#include "platform/posix/crash_restore.h"
-#include "platform/posix/raw_modes.h"
-#include "platform/posix/signal_notes.h"
-#include "platform/program_exit.h"
-#include "platform/terminal/terminal_input_decoder.h"
-#include "platform/terminal/terminal_painter.h"
-#include "platform/terminal/terminal_screen.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

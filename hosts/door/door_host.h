@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "host_shared/terminal/terminal_picture.h"
 #include "hosts/door/session_limits.h"
-#include "platform/host.h"
-#include "platform/terminal/terminal_picture.h"
+#include "machine/host.h"
 
 namespace tyx {
 

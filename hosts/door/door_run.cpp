@@ -15,14 +15,14 @@
 #include <sstream>
 
 #include "app/program_session.h"
+#include "host_shared/posix/byte_stream.h"
+#include "host_shared/posix/posix_file_system.h"
 #include "hosts/door/caller_file_system.h"
 #include "hosts/door/caller_folder.h"
 #include "hosts/door/door_host.h"
 #include "hosts/door/drop_file.h"
-#include "platform/escaped_text.h"
-#include "platform/posix/byte_stream.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/program_exit.h"
+#include "machine/escaped_text.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

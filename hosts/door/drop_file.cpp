@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/escaped_text.h"
+#include "machine/escaped_text.h"
 
 namespace tyx {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "hosts/headless/snapshot.h"
-#include "platform/program_exit.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

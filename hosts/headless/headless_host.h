@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hosts/headless/key_script.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
+#include "machine/host.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/cp437.h"
-#include "platform/escaped_text.h"
-#include "platform/pc_keys.h"
+#include "machine/cp437.h"
+#include "machine/escaped_text.h"
+#include "machine/pc_keys.h"
 
 namespace tyx {
 

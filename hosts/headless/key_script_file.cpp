@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "hosts/headless/key_script.h"
-#include "platform/escaped_text.h"
+#include "machine/escaped_text.h"
 
 namespace tyx {
 

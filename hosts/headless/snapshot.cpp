@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/escaped_text.h"
-#include "platform/palette.h"
+#include "machine/cp437.h"
+#include "machine/escaped_text.h"
+#include "machine/palette.h"
 
 namespace tyx {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/frame.h"
-#include "platform/machine.h"
+#include "machine/frame.h"
+#include "machine/machine.h"
 
 namespace tyx {
 

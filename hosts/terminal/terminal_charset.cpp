@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 namespace tyx {
 

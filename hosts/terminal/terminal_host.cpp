@@ -11,15 +11,15 @@
 #include <tuple>
 #include <vector>
 
+#include "host_shared/posix/byte_stream.h"
+#include "host_shared/posix/signal_notes.h"
+#include "host_shared/terminal/charset_glyphs.h"
+#include "host_shared/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/tty_session.h"
-#include "platform/cp437.h"
-#include "platform/posix/byte_stream.h"
-#include "platform/posix/signal_notes.h"
-#include "platform/program_exit.h"
-#include "platform/terminal/charset_glyphs.h"
-#include "platform/terminal/terminal_screen.h"
+#include "machine/cp437.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

@@ -5,7 +5,7 @@
 // redirected, and leaves the terminal as it found it on every end.
 #include <memory>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 namespace tyx {
 

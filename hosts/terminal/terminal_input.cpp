@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/host.h"
-#include "platform/pc_keys.h"
+#include "machine/cp437.h"
+#include "machine/host.h"
+#include "machine/pc_keys.h"
 
 // After the standard headers: curses defines macros with common names.
 #include <curses.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_charset.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace tyx {
 

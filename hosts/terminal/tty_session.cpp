@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/host.h"
-#include "platform/posix/raw_modes.h"
+#include "host_shared/posix/raw_modes.h"
+#include "machine/host.h"
 
 namespace tyx {
 

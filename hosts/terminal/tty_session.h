@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/byte_stream.h"
-#include "platform/posix/crash_restore.h"
-#include "platform/posix/signal_notes.h"
+#include "host_shared/posix/byte_stream.h"
+#include "host_shared/posix/crash_restore.h"
+#include "host_shared/posix/signal_notes.h"
 
 namespace tyx {
 

@@ -1,6 +1,6 @@
 #include "hosts/web/page_announcer.h"
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 namespace tyx::web {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "hosts/web/page.h"
-#include "platform/presentation.h"
+#include "machine/presentation.h"
 
 namespace tyx::web {
 

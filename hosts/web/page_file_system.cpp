@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 #include "questionnaire/report_writer.h"
 
 namespace tyx::web {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "hosts/web/page.h"
-#include "platform/file_system.h"
+#include "machine/file_system.h"
 
 namespace tyx::web {
 

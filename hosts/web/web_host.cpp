@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/pc_keys.h"
-#include "platform/picture/blink.h"
+#include "host_shared/picture/blink.h"
+#include "machine/cp437.h"
+#include "machine/pc_keys.h"
 
 namespace tyx::web {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "host_shared/picture/picture_scaler.h"
 #include "hosts/web/page.h"
 #include "hosts/web/page_clock.h"
 #include "hosts/web/web_keys.h"
-#include "platform/frame.h"
-#include "platform/host.h"
-#include "platform/picture/picture_scaler.h"
+#include "machine/frame.h"
+#include "machine/host.h"
 
 namespace tyx::web {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/picture/picture_fit.h"
+#include "host_shared/picture/picture_fit.h"
 
 namespace tyx::window {
 

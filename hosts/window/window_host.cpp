@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host_shared/picture/blink.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_beeper.h"
 #include "hosts/window/window_canvas.h"
@@ -17,10 +18,9 @@
 #include "hosts/window/window_presenter.h"
 #include "hosts/window/window_video.h"
 #include "hosts/window/window_x11_ends.h"
-#include "platform/frame.h"
-#include "platform/pc_keys.h"
-#include "platform/picture/blink.h"
-#include "platform/program_exit.h"
+#include "machine/frame.h"
+#include "machine/pc_keys.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 

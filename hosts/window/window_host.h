@@ -3,7 +3,7 @@
 // would show it, with the keyboard of the desktop.
 #include <memory>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 namespace tyx {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/pc_keys.h"
+#include "machine/cp437.h"
+#include "machine/pc_keys.h"
 
 namespace tyx::window {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "host_shared/picture/picture_scaler.h"
 #include "hosts/window/window_canvas.h"
-#include "platform/frame.h"
-#include "platform/machine.h"
-#include "platform/picture/picture_scaler.h"
+#include "machine/frame.h"
+#include "machine/machine.h"
 
 namespace tyx::window {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/program_exit.h"
+#include "machine/program_exit.h"
 
 namespace tyx::window {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/terminal/terminal_painter.h"
-#include "platform/terminal/terminal_screen.h"
+#include "host_shared/terminal/terminal_painter.h"
+#include "host_shared/terminal/terminal_screen.h"
 
 namespace tyx::testing {
 namespace {

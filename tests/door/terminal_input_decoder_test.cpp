@@ -1,14 +1,14 @@
 // The pure decoder of what a terminal sends: one table of byte sequences
 // and the keys they are, and the hold-and-timeout of sequences that arrive
 // in pieces.
-#include "platform/terminal/terminal_input_decoder.h"
+#include "host_shared/terminal/terminal_input_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 
 namespace tyx::testing {
 namespace {

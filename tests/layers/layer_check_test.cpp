@@ -26,8 +26,8 @@ TEST(Layers, NoFileIncludesAHeaderOfAHigherLayer) {
 }
 
 // A small tree with the faults the check is for: the questionnaire reaching
-// up into the program, a host into another host, the machine into a host,
-// and a portable layer using POSIX.
+// up into the program, a host into another host, the machine into a host or
+// into a part the hosts share, and a portable layer using POSIX.
 TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
   const fs::path root = fs::temp_directory_path() / ("tyx-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(root);
@@ -35,13 +35,14 @@ TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
     fs::create_directories((root / file).parent_path());
     std::ofstream(root / file) << text;
   };
-  write("platform/console.h", "#pragma once\n#include <string>\n");
-  write("platform/machine.cpp", "#include \"platform/console.h\"\n#include \"hosts/window/window_host.h\"\n");
+  write("machine/console.h", "#pragma once\n#include <string>\n");
+  write("machine/machine.cpp", "#include \"machine/console.h\"\n#include \"hosts/window/window_host.h\"\n");
+  write("machine/frame.cpp", "#include \"host_shared/picture/picture_scaler.h\"\n");
   write("questionnaire/dialogue.cpp", "#include \"questionnaire/type_out.h\"\n#include \"app/program.h\"\n");
-  write("app/program.h", "#include \"questionnaire/dialogue.h\"\n#include \"platform/console.h\"\n");
+  write("app/program.h", "#include \"questionnaire/dialogue.h\"\n#include \"machine/console.h\"\n");
   write("app/farewell.cpp", "#include <unistd.h>\n");
   write("hosts/door/door_host.cpp", "#include \"hosts/terminal/terminal_input.h\"\n#include <unistd.h>\n");
-  write("hosts/terminal/terminal_host.cpp", "#include \"platform/terminal/terminal_screen.h\"\n");
+  write("hosts/terminal/terminal_host.cpp", "#include \"host_shared/terminal/terminal_screen.h\"\n");
   write("tests/anything_test.cpp", "#include \"hosts/window/window_host.h\"\n");
 
   const std::vector<Violation> violations = CheckLayers(root, ProjectRooms());
@@ -50,7 +51,8 @@ TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
   EXPECT_EQ(found, (std::vector<std::string>{
                        "app/farewell.cpp unistd.h",
                        "hosts/door/door_host.cpp hosts/terminal/terminal_input.h",
-                       "platform/machine.cpp hosts/window/window_host.h",
+                       "machine/frame.cpp host_shared/picture/picture_scaler.h",
+                       "machine/machine.cpp hosts/window/window_host.h",
                        "questionnaire/dialogue.cpp app/program.h",
                    }))
       << Describe(violations);

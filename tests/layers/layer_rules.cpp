@@ -60,18 +60,18 @@ bool MayUse(const Room& rule, const std::string& ownRoom, const std::string& hea
 
 const std::vector<Room>& ProjectRooms() {
   static const std::vector<Room> rooms = {
-      {"platform/", {}, true},
-      {"platform/picture/", {"platform/"}, true},
-      {"platform/terminal/", {"platform/"}, true},
-      {"platform/posix/", {"platform/"}, false},
-      {"questionnaire/", {"platform/"}, true},
-      {"app/", {"platform/", "questionnaire/"}, true},
-      {"hosts/*/", {"platform/", "platform/picture/", "platform/terminal/", "platform/posix/", "questionnaire/", "app/"}, false},
+      {"machine/", {}, true},
+      {"host_shared/picture/", {"machine/"}, true},
+      {"host_shared/terminal/", {"machine/"}, true},
+      {"host_shared/posix/", {"machine/"}, false},
+      {"questionnaire/", {"machine/"}, true},
+      {"app/", {"machine/", "questionnaire/"}, true},
+      {"hosts/*/", {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "questionnaire/", "app/"}, false},
       {"cli/",
-       {"platform/", "platform/picture/", "platform/terminal/", "platform/posix/", "questionnaire/", "app/",
+       {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "questionnaire/", "app/",
         "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/"},
        false},
-      {"tools/", {"platform/", "platform/posix/", "questionnaire/", "app/"}, false},
+      {"tools/", {"machine/", "host_shared/posix/", "questionnaire/", "app/"}, false},
   };
   return rooms;
 }

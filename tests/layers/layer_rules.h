@@ -12,7 +12,7 @@
 namespace tyx::layers {
 
 struct Room {
-  std::string folder;                 // "platform/", "hosts/*/" (one room per host)
+  std::string folder;                 // "machine/", "hosts/*/" (one room per host)
   std::vector<std::string> mayUse;    // rooms whose headers it may include, itself included
   bool portable = false;              // no operating-system, window, terminal or browser headers
 };

@@ -1,4 +1,4 @@
-#include "platform/picture/blink.h"
+#include "host_shared/picture/blink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/picture/picture_scaler.h"
+#include "host_shared/picture/picture_scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 
 namespace tyx::picture {
 namespace {

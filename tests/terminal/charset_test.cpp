@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host_shared/terminal/charset_glyphs.h"
 #include "hosts/terminal/terminal_charset.h"
 #include "hosts/terminal/terminal_input.h"
-#include "platform/cp437.h"
-#include "platform/terminal/charset_glyphs.h"
+#include "machine/cp437.h"
 
 namespace tyx::testing {
 namespace {

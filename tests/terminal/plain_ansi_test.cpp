@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/terminal/terminal_painter.h"
+#include "host_shared/terminal/terminal_painter.h"
 
 namespace tyx::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host_shared/terminal/terminal_screen.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/terminal/terminal_screen.h"
 
 namespace tyx::testing {
 

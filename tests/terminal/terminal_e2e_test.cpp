@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal/terminal_picture.h"
+#include "host_shared/terminal/terminal_picture.h"
+#include "machine/cp437.h"
 
 namespace tyx::testing {
 namespace {

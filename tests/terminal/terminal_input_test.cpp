@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_input.h"
-#include "platform/host.h"
-#include "platform/pc_keys.h"
+#include "machine/host.h"
+#include "machine/pc_keys.h"
 
 #include <curses.h>  // last: its macros have common names
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/program_session.h"
-#include "platform/cp437.h"
-#include "platform/program_exit.h"
-#include "platform/terminal/terminal_painter.h"
-#include "platform/terminal/terminal_picture.h"
+#include "host_shared/terminal/terminal_painter.h"
+#include "host_shared/terminal/terminal_picture.h"
+#include "machine/cp437.h"
+#include "machine/program_exit.h"
 #include "questionnaire/type_out.h"
 #include "tests/memory_file_system.h"
 #include "tests/terminal/recording_host.h"

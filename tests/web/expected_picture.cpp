@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame.h"
-#include "platform/picture/picture_fit.h"
-#include "platform/picture/picture_scaler.h"
+#include "host_shared/picture/picture_fit.h"
+#include "host_shared/picture/picture_scaler.h"
+#include "machine/frame.h"
 
 namespace {
 

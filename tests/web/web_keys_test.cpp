@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/pc_keys.h"
+#include "machine/pc_keys.h"
 
 namespace tyx::web {
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/picture/picture_scaler.h"
+#include "host_shared/picture/picture_scaler.h"
 #include "tests/binary_support.h"
 
 namespace tyx::testing {

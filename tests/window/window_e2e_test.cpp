@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 #include "tests/binary_support.h"
 #include "tests/window/typed_keymap.h"
 #include "tests/window/virtual_display.h"

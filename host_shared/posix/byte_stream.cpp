@@ -1,0 +1,150 @@
+#include "host_shared/posix/byte_stream.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "machine/program_exit.h"
+
+namespace tyx {
+
+namespace {
+
+int Flags(int fd) { return fd >= 0 ? ::fcntl(fd, F_GETFL) : -1; }
+
+void SetNonBlocking(int fd, int flags) {
+  if (fd >= 0 && flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void RestoreFlags(int fd, int flags) {
+  if (fd >= 0 && flags >= 0 && ::fcntl(fd, F_GETFL) != flags) ::fcntl(fd, F_SETFL, flags);
+}
+
+// Milliseconds for poll until the deadline, rounded up so a wait never wakes
+// before it; -1 without one.
+int TimeoutMs(const ByteStream::Deadline& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - ByteStream::Clock::now()).count();
+  if (left <= 0) return 0;
+  return left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+}
+
+bool Passed(const ByteStream::Deadline& deadline) { return deadline && ByteStream::Clock::now() >= *deadline; }
+
+}  // namespace
+
+ByteStream::ByteStream(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+  outputFlags_ = Flags(outputFd_);
+  SetNonBlocking(outputFd_, outputFlags_);
+}
+
+ByteStream::~ByteStream() {
+  if (inputFlags_ >= 0 && inputFd_ != outputFd_) RestoreFlags(inputFd_, inputFlags_);
+  RestoreFlags(outputFd_, outputFlags_);
+}
+
+void ByteStream::WatchWake(int fd, std::function<void()> onWake) {
+  wakeFd_ = fd;
+  onWake_ = std::move(onWake);
+}
+
+void ByteStream::MakeInputNonBlocking() {
+  if (inputFd_ == outputFd_) return;  // already, with the output
+  inputFlags_ = Flags(inputFd_);
+  SetNonBlocking(inputFd_, inputFlags_);
+}
+
+bool ByteStream::WaitUntilReady(int fd, short events, Deadline deadline) {
+  for (;;) {
+    if (gone_) return false;
+    const int timeout = TimeoutMs(deadline);
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      gone_ = true;
+      return false;
+    }
+    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN) && onWake_) onWake_();
+    if (fds[0].revents & events) return true;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      gone_ = true;
+      return false;
+    }
+    if (ready == 0 && Passed(deadline)) return false;
+  }
+}
+
+bool ByteStream::Write(std::string_view bytes, Deadline deadline) {
+  while (!bytes.empty()) {
+    if (gone_) return false;
+    const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A slow line: wait until it takes more.
+      if (!WaitUntilReady(outputFd_, POLLOUT, deadline)) return false;
+      continue;
+    }
+    // EPIPE, EIO, a reset connection: the other side has gone.
+    gone_ = true;
+    return false;
+  }
+  return true;
+}
+
+ByteStream::Waited ByteStream::WaitForInput(Deadline deadline) {
+  for (;;) {
+    if (gone_) return Waited::Gone;
+    const int timeout = TimeoutMs(deadline);
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      gone_ = true;
+      return Waited::Gone;
+    }
+    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN)) {
+      if (onWake_) onWake_();
+      return Waited::Woken;
+    }
+    // A hang-up may leave input still to read; Read finds the end after it.
+    if (fds[0].revents & (POLLIN | POLLHUP)) return Waited::Input;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+      gone_ = true;
+      return Waited::Gone;
+    }
+    if (ready == 0 && (!deadline || Passed(deadline))) return Waited::Deadline;
+  }
+}
+
+bool ByteStream::Read(std::string& out) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    gone_ = true;  // end of file, EIO, ECONNRESET
+    return false;
+  }
+}
+
+bool ByteStream::NothingToRead() const {
+  int available = 0;
+  return ::ioctl(inputFd_, FIONREAD, &available) != 0 || available <= 0;
+}
+
+void ByteStream::EndAsHangUp() { throw ProgramExit{kExitBreak, "^C"}; }
+
+}  // namespace tyx

@@ -1,0 +1,123 @@
+#include "host_shared/posix/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace tyx {
+
+namespace {
+
+// Where a replacement goes: the folder and the name in it.
+struct Target {
+  std::string folder;
+  std::string name;
+};
+
+Target SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether the permission bits let us write `path` (for a folder: add and
+// rename files in it). Root may write anything, so for root only the bits
+// count: any write bit. A read-only file system is not refused here: the
+// write itself then fails with its own error.
+bool MayWrite(const std::string& path, const struct stat& info) {
+  if (::geteuid() == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  const int access = S_ISDIR(info.st_mode) ? W_OK | X_OK : W_OK;
+  return ::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+// Finds the file a replacement of `name` replaces: `name` itself, or what
+// the symbolic link `name` points at. A link is followed only when the user
+// or the folder's owner made it (as the kernel's protected links rule has
+// it for shared folders), so nobody can plant a link that makes us write
+// another file; a link to nothing, or one not followed, sets unusableLink.
+int FindTarget(const std::string& name, Target& target, bool& unusableLink) {
+  unusableLink = false;
+  target = SplitPath(name);
+  struct stat entry {};
+  if (::lstat(name.c_str(), &entry) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISLNK(entry.st_mode)) return 0;
+
+  struct stat folder {};
+  if (::stat(target.folder.c_str(), &folder) != 0) return errno;
+  if (entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid) {
+    unusableLink = true;
+    return 0;
+  }
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr), &std::free);
+  if (!resolved) {
+    if (errno != ENOENT) return errno;
+    unusableLink = true;
+    return 0;
+  }
+  target = SplitPath(resolved.get());
+  return 0;
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(Temporaries temporaries) : replacements_(temporaries) {}
+
+int PosixFileSystem::Inspect(const std::string& name, EntryState& state) {
+  state = {};
+  Target target;
+  if (const int error = FindTarget(name, target, state.unusableLink)) return error;
+  if (state.unusableLink) return 0;
+
+  struct stat folder {};
+  if (::stat(target.folder.c_str(), &folder) != 0) return errno;
+  state.folderWritable = MayWrite(target.folder, folder);
+
+  const std::string path = target.folder + "/" + target.name;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  state.exists = true;
+  state.isPlainFile = S_ISREG(info.st_mode);
+  state.writable = MayWrite(path, info);
+  return 0;
+}
+
+int PosixFileSystem::CreateReplacement(const std::string& name, FileHandle& handle) {
+  Target target;
+  bool unusableLink = false;
+  if (const int error = FindTarget(name, target, unusableLink)) return error;
+  if (unusableLink) return EACCES;
+  const int folder = ::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  return replacements_.Create(folder, target.name, handle);
+}
+
+int PosixFileSystem::Write(FileHandle handle, std::string_view bytes, std::size_t& written) {
+  return replacements_.Write(handle, bytes, written);
+}
+
+int PosixFileSystem::Sync(FileHandle handle) { return replacements_.Sync(handle); }
+
+int PosixFileSystem::Replace(FileHandle handle) { return replacements_.Replace(handle); }
+
+int PosixFileSystem::Close(FileHandle handle) { return replacements_.Close(handle); }
+
+void PosixFileSystem::WriteStandardOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool PosixFileSystem::StandardErrorIsStandardOutput() const {
+  struct stat out {};
+  struct stat error {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
+  // Two opens of one terminal are one device, not one open file.
+  if (S_ISCHR(out.st_mode) && S_ISCHR(error.st_mode)) return out.st_rdev == error.st_rdev;
+  return out.st_dev == error.st_dev && out.st_ino == error.st_ino;
+}
+
+}  // namespace tyx

@@ -1,0 +1,93 @@
+#pragma once
+// Turns the bytes a terminal sends into PC key presses, with no terminal
+// library and no clock of its own: the caller feeds bytes as they come and,
+// when no byte came for its own short delay while Waiting(), calls
+// Timeout(). A lone Esc is told from the start of an escape sequence that
+// way, and a sequence cut short is dropped.
+//
+// Understood: the cursor and editing keys and F1-F12 in the forms xterm,
+// VT220, the Linux console and SCO-ANSI (as bulletin-board terminals use)
+// send them, with any modifiers ignored; Enter as CR, CR LF or CR NUL;
+// Backspace as 8 or 127; Ctrl-C as Ctrl-Break; the terminal's report of
+// its cursor position. Typed characters are code page 437 bytes, or UTF-8
+// when asked. Sequences it does not know are dropped whole: none of their
+// bytes ever becomes a key.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace tyx {
+
+// How the terminal encodes typed characters.
+enum class InputEncoding {
+  Cp437,  // one byte a character, as the PC's code page
+  Utf8,   // UTF-8; characters code page 437 lacks are dropped
+};
+
+struct TerminalEvent {
+  enum class Kind {
+    Key,             // a PC key press
+    Break,           // Ctrl-Break
+    CursorPosition,  // the answer to "where is the cursor?" (ESC [ 6 n)
+  };
+  Kind kind = Kind::Key;
+  KeyPress key;    // for Key
+  int row = 0;     // for CursorPosition, from 1
+  int column = 0;  // for CursorPosition, from 1
+
+  static TerminalEvent Press(KeyPress key) { return {Kind::Key, key, 0, 0}; }
+  static TerminalEvent BreakKey() { return {Kind::Break, {}, 0, 0}; }
+  static TerminalEvent Position(int row, int column) { return {Kind::CursorPosition, {}, row, column}; }
+  bool operator==(const TerminalEvent&) const = default;
+};
+
+class TerminalInputDecoder {
+ public:
+  explicit TerminalInputDecoder(InputEncoding encoding = InputEncoding::Cp437) : encoding_(encoding) {}
+
+  // Appends what `bytes` complete. Bytes that may start a longer sequence
+  // are held until the next Feed or Timeout.
+  void Feed(std::string_view bytes, std::vector<TerminalEvent>& out);
+
+  // No byte came for the caller's delay: a held lone Esc is the Esc key,
+  // anything else held is dropped.
+  void Timeout(std::vector<TerminalEvent>& out);
+
+  // Bytes are held: the caller should call Timeout once its delay passes
+  // without a byte.
+  bool Waiting() const { return state_ != State::Ground; }
+
+ private:
+  enum class State {
+    Ground,
+    Escape,        // ESC
+    Csi,           // ESC [ ...
+    ConsoleF,      // ESC [ [  (the Linux console's F1-F5)
+    Ss3,           // ESC O ...
+    Utf8,          // inside a multi-byte character
+  };
+
+  void Ground(std::uint8_t byte, std::vector<TerminalEvent>& out);
+  void FinishCsi(std::uint8_t final, std::vector<TerminalEvent>& out);
+  void FinishSs3(std::uint8_t final, std::vector<TerminalEvent>& out);
+  // Drops what is held and reads `byte` afresh (a control that cut a sequence short).
+  void Restart(std::uint8_t byte, std::vector<TerminalEvent>& out);
+  void Reset();
+
+  InputEncoding encoding_;
+  State state_ = State::Ground;
+  bool afterCarriageReturn_ = false;  // a LF or NUL right after CR belongs to it
+  std::string parameters_;            // of the sequence being read
+  bool intermediate_ = false;         // an intermediate byte was read: no parameter may follow
+  bool overlong_ = false;             // too long to be one we know; read on to its end
+  std::string utf8_;                  // the bytes of a character being read
+  std::size_t utf8Length_ = 0;
+};
+
+// Decodes a whole input at once, with a timeout after it (for tests and fuzzing).
+std::vector<TerminalEvent> DecodeTerminalBytes(std::string_view bytes, InputEncoding encoding = InputEncoding::Cp437);
+
+}  // namespace tyx
