@@ -11,7 +11,14 @@ namespace tyx {
 
 namespace {
 
-constexpr mode_t kFolderMode = 0750;
+constexpr unsigned kFolderMode = 0750;
+
+// Whether the process may make entries in the folder `fd` (`name` in it, or
+// itself when `name` is "."). Root may write anywhere the mode does not
+// stop the file system itself.
+bool MayWriteIn(int fd, const char* name) {
+  return ::faccessat(fd, name, W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES || ::geteuid() == 0;
+}
 
 }  // namespace
 
@@ -20,13 +27,13 @@ CallerFileSystem::CallerFileSystem(int reportsFolder, std::string folderName)
 
 CallerFileSystem::~CallerFileSystem() {
   Unlock();
+  staged_.Discard();
   if (folder_ >= 0) ::close(folder_);
   if (reportsFolder_ >= 0) ::close(reportsFolder_);
 }
 
 int CallerFileSystem::OpenFolder() {
   if (folder_ >= 0) return 0;
-  if (::mkdirat(reportsFolder_, folderName_.c_str(), kFolderMode) != 0 && errno != EEXIST) return errno;
   folder_ = ::openat(reportsFolder_, folderName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   return folder_ >= 0 ? 0 : errno;
 }
@@ -48,9 +55,13 @@ void CallerFileSystem::Unlock() {
 
 int CallerFileSystem::Inspect(const std::string& name, EntryState& state) {
   state = {};
-  if (const int error = OpenFolder()) return error;
-  state.folderWritable = ::faccessat(reportsFolder_, folderName_.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ||
-                         errno != EACCES || ::geteuid() == 0;
+  if (const int error = OpenFolder()) {
+    if (error != ENOENT) return error;
+    // No report yet: the folder comes with the first one.
+    state.folderWritable = MayWriteIn(reportsFolder_, ".");
+    return 0;
+  }
+  state.folderWritable = MayWriteIn(reportsFolder_, folderName_.c_str());
   struct stat info {};
   if (::fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISLNK(info.st_mode)) {
@@ -69,7 +80,17 @@ int CallerFileSystem::Inspect(const std::string& name, EntryState& state) {
 }
 
 int CallerFileSystem::CreateReplacement(const std::string& name, FileHandle& handle) {
-  if (const int error = OpenFolder()) return error;
+  const int opened = OpenFolder();
+  if (opened == ENOENT) {
+    // The caller's first report: written out of sight, named when whole.
+    if (const int error = staged_.Make(reportsFolder_, folderName_, kFolderMode)) return error;
+    const int folder = ::fcntl(staged_.Fd(), F_DUPFD_CLOEXEC, 3);
+    const int error = folder < 0 ? errno : replacements_.Create(folder, name, handle);
+    if (error) staged_.Discard();
+    stagedName_ = name;
+    return error;
+  }
+  if (opened) return opened;
   struct stat info {};
   if (::fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return EACCES;
   if (const int error = Lock()) return error;
@@ -92,7 +113,33 @@ int CallerFileSystem::Write(FileHandle handle, std::string_view bytes, std::size
 
 int CallerFileSystem::Sync(FileHandle handle) { return replacements_.Sync(handle); }
 
+int CallerFileSystem::LandStaged(const std::string& name) {
+  int placed = -1;
+  const int error = staged_.PutInPlace(folderName_, placed);
+  if (error == 0) {
+    folder_ = placed;
+    // The folder's entry, as the report's, reaches the disk.
+    ::fsync(reportsFolder_);
+    return 0;
+  }
+  if (error != EEXIST) return error;
+  // Another node's report for the same caller came first: this one replaces
+  // it inside the folder, under the folder's lock.
+  if (const int opened = OpenFolder()) return opened;
+  if (const int locked = Lock()) return locked;
+  const int moved = ::renameat(staged_.Fd(), name.c_str(), folder_, name.c_str()) == 0 ? 0 : errno;
+  Unlock();
+  if (moved == 0) staged_.Discard();
+  return moved;
+}
+
 int CallerFileSystem::Replace(FileHandle handle) {
+  if (staged_.Made()) {
+    if (const int error = replacements_.Replace(handle)) return error;
+    const int error = LandStaged(stagedName_);
+    if (error) staged_.Discard();  // nothing has changed for the caller's folder
+    return error;
+  }
   const int error = replacements_.Replace(handle);
   if (!error) Unlock();
   return error;
@@ -100,6 +147,7 @@ int CallerFileSystem::Replace(FileHandle handle) {
 
 int CallerFileSystem::Close(FileHandle handle) {
   const int error = replacements_.Close(handle);
+  staged_.Discard();  // a report never put in place
   Unlock();
   return error;
 }

@@ -1,15 +1,19 @@
 #pragma once
 // The report's file system for one caller: the calls the report writer makes
 // for "apply.nfo" act in the caller's own folder under the reports folder,
-// made when first needed, through descriptors (openat, renameat), so no
-// relative path given on the command line changes its meaning, and neither a
-// link planted in place of the folder nor one in it is followed. The folder
-// is locked from the new report's creation until it is put in place or
-// dropped, so two nodes never write the same caller's report at once.
+// through descriptors (openat, renameat), so no relative path given on the
+// command line changes its meaning, and neither a link planted in place of
+// the folder nor one in it is followed. A caller's first report is written
+// in a hidden staging folder that takes the caller's folder name only once
+// the report is in it (see StagedFolder), so a run killed while writing
+// leaves no empty folder. A folder that exists is locked from the new
+// report's creation until it is put in place or dropped, so two nodes never
+// write the same caller's report at once.
 #include <string>
 
 #include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/replacement_files.h"
+#include "hosts/door/staged_folder.h"
 #include "machine/file_system.h"
 
 namespace tyx {
@@ -35,15 +39,21 @@ class CallerFileSystem : public FileSystem {
   const std::string& FolderName() const { return folderName_; }
 
  private:
-  // Opens the caller's folder, making it first if need be: 0 or errno.
+  // Opens the caller's folder when it exists: 0, ENOENT or another errno.
   int OpenFolder();
   int Lock();
   void Unlock();
+  // Puts the staged report in place: the staging folder becomes the
+  // caller's, or, when another run made that meanwhile, the report moves
+  // into it.
+  int LandStaged(const std::string& name);
 
   int reportsFolder_;
   std::string folderName_;
   int folder_ = -1;
   bool locked_ = false;
+  StagedFolder staged_;
+  std::string stagedName_;  // the file's name in the staging folder
   ReplacementFiles replacements_;
   PosixFileSystem process_;  // standard output and error
 };

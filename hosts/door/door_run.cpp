@@ -108,9 +108,7 @@ int RunDoor(const DoorSettings& settings) {
     if (settings.dropFile) drop = ReadDropFile(*settings.dropFile);
     if (drop && drop->line == CallerLine::Socket) {
       if (!IsSocket(drop->socket)) {
-        throw DoorRefused(std::string(drop->format == DropFileFormat::Door32Sys ? "door32.sys" : "the drop file") +
-                          " line 2: the socket handle " + std::to_string(drop->socket) +
-                          " is not an open socket of this process");
+        throw DoorRefused(SocketHandleRefusal(*drop, "is not an open socket of this process"));
       }
       host.inputFd = host.outputFd = drop->socket;
       host.telnet = true;

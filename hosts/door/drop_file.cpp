@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <vector>
 
 #include "machine/escaped_text.h"
@@ -81,9 +82,15 @@ DropFile ParseDoor32Sys(const Lines& lines) {
       break;
     case 2: {
       drop.line = CallerLine::Socket;
-      const std::int64_t handle = lines.Number(2, "the socket handle", -1, 1 << 20);
-      if (handle < 0) lines.Refuse(2, "the socket handle " + QuotedText(lines.Text(2)) + " is not a descriptor");
+      // A handle is taken exactly or not at all: a clamped one would name
+      // another descriptor than the file's.
+      const std::int64_t handle = lines.Number(2, "the socket handle", -1, std::int64_t{INT_MAX} + 1);
+      if (handle < 0 || handle > INT_MAX) {
+        lines.Refuse(2, "the socket handle " + QuotedText(lines.Text(2)) + " is not a descriptor");
+      }
       drop.socket = static_cast<int>(handle);
+      drop.socketSource = lines.Source(2);
+      drop.socketText = std::string(lines.Text(2));
       break;
     }
     case 1:
@@ -135,6 +142,10 @@ DropFile ParseDoorSys(const Lines& lines) {
 }
 
 }  // namespace
+
+std::string SocketHandleRefusal(const DropFile& drop, std::string_view why) {
+  return drop.socketSource + ": the socket handle " + QuotedText(drop.socketText) + " " + std::string(why);
+}
 
 std::optional<DropFileFormat> DropFileFormatOf(std::string_view fileName) {
   if (SameNameIgnoringCase(fileName, "door32.sys")) return DropFileFormat::Door32Sys;

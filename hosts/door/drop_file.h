@@ -38,6 +38,8 @@ struct DropFile {
   DropFileFormat format = DropFileFormat::Door32Sys;
   CallerLine line = CallerLine::StandardIo;
   int socket = -1;          // for CallerLine::Socket
+  std::string socketSource;  // where the handle is written ("PATH line 2")
+  std::string socketText;    // the handle as the file writes it, for messages
   std::string realName;     // code page 437, as the board wrote it (trimmed)
   std::string alias;        // likewise; may be empty
   std::int64_t secondsLeft = 0;
@@ -46,6 +48,10 @@ struct DropFile {
   std::optional<int> screenRows;  // when the file gives the screen's length
   int node = 0;
 };
+
+// Why the drop file's socket handle cannot be used, naming the file, the
+// line and the value as written: "PATH line 2: the socket handle "9" ...".
+std::string SocketHandleRefusal(const DropFile& drop, std::string_view why);
 
 // A drop file that cannot be used; what() names the file, the line and why.
 class DropFileError : public std::runtime_error {

@@ -2,67 +2,94 @@
 
 namespace tyx {
 
+using namespace telnet;
+
 namespace {
 
-constexpr std::uint8_t kIac = 255;
-constexpr std::uint8_t kSubnegotiationEnd = 240;
-constexpr std::uint8_t kInterruptProcess = 244;
-constexpr std::uint8_t kSubnegotiationBegin = 250;
-constexpr std::uint8_t kWill = 251;  // WILL, WONT, DO, DONT: 251 to 254, each with an option byte
 constexpr char kCtrlC = 0x03;
+constexpr std::size_t kMaxTerminalType = 40;  // the longest name terminal types have
 
-// No option's subnegotiation is this long: a client that never ends one
-// gets its input back after it.
-constexpr std::size_t kMaxSubnegotiation = 1024;
+std::string Command(std::uint8_t verb, std::uint8_t option) {
+  return {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+// The options the server does itself, and those it wants the client to do.
+bool Offered(std::uint8_t option) { return option == kEcho || option == kSuppressGoAhead || option == kBinary; }
+bool Wanted(std::uint8_t option) {
+  return option == kSuppressGoAhead || option == kBinary || option == kWindowSize || option == kTerminalType;
+}
 
 }  // namespace
 
 void TelnetFilter::Take(std::string_view bytes, std::string& data) {
-  for (const char ch : bytes) {
-    const auto byte = static_cast<std::uint8_t>(ch);
-    switch (state_) {
-      case State::Data:
-        if (byte == kIac) {
-          state_ = State::Command;
-        } else {
-          data.push_back(ch);
-        }
-        break;
-      case State::Command:
+  for (const char ch : bytes) TakeByte(ch, data, nullptr);
+}
+
+void TelnetFilter::Take(std::string_view bytes, std::string& data, std::vector<TelnetCommand>& commands) {
+  for (const char ch : bytes) TakeByte(ch, data, &commands);
+}
+
+void TelnetFilter::TakeByte(char ch, std::string& data, std::vector<TelnetCommand>* commands) {
+  const auto byte = static_cast<std::uint8_t>(ch);
+  switch (state_) {
+    case State::Data:
+      if (byte == kIac) {
+        state_ = State::Command;
+      } else {
+        data.push_back(ch);
+      }
+      break;
+    case State::Command:
+      state_ = State::Data;
+      if (byte == kIac) {
+        data.push_back(ch);
+      } else if (byte >= kWill) {
+        state_ = State::Option;
+        verb_ = byte;
+      } else if (byte == kSubnegotiationBegin) {
+        state_ = State::Subnegotiation;
+        subnegotiated_ = 0;
+        payload_.clear();
+      } else if (byte == kInterruptProcess) {
+        data.push_back(kCtrlC);
+      }
+      break;
+    case State::Option:
+      state_ = State::Data;
+      if (commands) commands->push_back({verb_, byte, {}});
+      break;
+    case State::Subnegotiation:
+      if (byte == kIac) {
+        state_ = State::SubnegotiationCommand;
+      } else if (++subnegotiated_ > kMaxSubnegotiation) {
         state_ = State::Data;
-        if (byte == kIac) {
-          data.push_back(ch);
-        } else if (byte >= kWill) {
-          state_ = State::Option;
-        } else if (byte == kSubnegotiationBegin) {
-          state_ = State::Subnegotiation;
-          subnegotiated_ = 0;
-        } else if (byte == kInterruptProcess) {
-          data.push_back(kCtrlC);
-        }
-        break;
-      case State::Option:
-        state_ = State::Data;
-        break;
-      case State::Subnegotiation:
-        if (byte == kIac) {
-          state_ = State::SubnegotiationCommand;
-        } else if (++subnegotiated_ > kMaxSubnegotiation) {
+        std::string().swap(payload_);
+      } else {
+        payload_.push_back(ch);
+      }
+      break;
+    case State::SubnegotiationCommand:
+      if (byte == kIac) {
+        state_ = State::Subnegotiation;  // a 0xFF inside it
+        if (++subnegotiated_ > kMaxSubnegotiation) {
           state_ = State::Data;
-        }
-        break;
-      case State::SubnegotiationCommand:
-        if (byte == kIac) {
-          state_ = State::Subnegotiation;  // a 0xFF inside it
-        } else if (byte == kSubnegotiationEnd) {
-          state_ = State::Data;
+          std::string().swap(payload_);
         } else {
-          // A command without its SE: the subnegotiation ended before it.
-          state_ = State::Command;
-          Take(std::string_view(&ch, 1), data);
+          payload_.push_back(ch);
         }
-        break;
-    }
+      } else if (byte == kSubnegotiationEnd) {
+        state_ = State::Data;
+        if (commands && !payload_.empty()) {
+          commands->push_back({kSubnegotiationBegin, static_cast<std::uint8_t>(payload_[0]), payload_.substr(1)});
+        }
+        payload_.clear();
+      } else {
+        // A command without its SE: the subnegotiation ended before it.
+        state_ = State::Command;
+        payload_.clear();
+        TakeByte(ch, data, commands);
+      }
+      break;
   }
 }
 
@@ -70,6 +97,115 @@ void AppendTelnetData(std::string_view bytes, std::string& out) {
   for (const char ch : bytes) {
     out.push_back(ch);
     if (static_cast<std::uint8_t>(ch) == kIac) out.push_back(ch);
+  }
+}
+
+TelnetServer::TelnetServer() {
+  ours_.fill(Side::No);
+  theirs_.fill(Side::No);
+}
+
+std::string TelnetServer::Opening() {
+  std::string out;
+  for (const std::uint8_t option : {kEcho, kSuppressGoAhead, kBinary}) {
+    ours_[option] = Side::WantYes;
+    out += Command(kWill, option);
+  }
+  for (const std::uint8_t option : {kSuppressGoAhead, kBinary, kWindowSize, kTerminalType}) {
+    theirs_[option] = Side::WantYes;
+    out += Command(kDo, option);
+  }
+  return out;
+}
+
+void TelnetServer::Take(std::string_view bytes, TelnetInput& input) {
+  commands_.clear();
+  filter_.Take(bytes, input.data, commands_);
+  for (const TelnetCommand& command : commands_) {
+    negotiated_ = true;
+    if (command.verb == kSubnegotiationBegin) {
+      Subnegotiated(command, input);
+    } else {
+      Answer(command, input);
+    }
+  }
+}
+
+void TelnetServer::TheyWill(std::uint8_t option, TelnetInput& input) {
+  theirs_[option] = Side::Yes;
+  if (option == kTerminalType && !terminalTypeAsked_) {
+    terminalTypeAsked_ = true;
+    input.replies += Command(kSubnegotiationBegin, kTerminalType);
+    input.replies.push_back(static_cast<char>(kTerminalTypeSend));
+    input.replies += {static_cast<char>(kIac), static_cast<char>(kSubnegotiationEnd)};
+  }
+}
+
+void TelnetServer::Answer(const TelnetCommand& command, TelnetInput& input) {
+  const std::uint8_t option = command.option;
+  Side& theirs = theirs_[option];
+  Side& ours = ours_[option];
+  switch (command.verb) {
+    case kWill:
+      if (theirs == Side::No) {
+        if (Wanted(option)) {
+          input.replies += Command(kDo, option);
+          TheyWill(option, input);
+        } else {
+          input.replies += Command(kDont, option);
+        }
+      } else if (theirs == Side::WantYes) {
+        TheyWill(option, input);
+      } else if (theirs == Side::WantNo) {
+        theirs = Side::No;  // a DONT answered by WILL: the client is wrong; stay off
+      }
+      break;
+    case kWont:
+      if (theirs == Side::Yes) input.replies += Command(kDont, option);
+      theirs = Side::No;
+      break;
+    case kDo:
+      if (ours == Side::No) {
+        if (Offered(option)) {
+          ours = Side::Yes;
+          input.replies += Command(kWill, option);
+        } else {
+          input.replies += Command(kWont, option);
+        }
+      } else if (ours == Side::WantYes) {
+        ours = Side::Yes;
+      } else if (ours == Side::WantNo) {
+        ours = Side::No;
+      }
+      break;
+    case kDont:
+      if (ours == Side::Yes) input.replies += Command(kWont, option);
+      ours = Side::No;
+      break;
+    default:
+      break;
+  }
+}
+
+void TelnetServer::Subnegotiated(const TelnetCommand& command, TelnetInput& input) {
+  const std::string& payload = command.payload;
+  if (command.option == kWindowSize) {
+    if (payload.size() != 4) return;
+    const auto at = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(payload[i])); };
+    const WindowSize size{at(0) * 256 + at(1), at(2) * 256 + at(3)};
+    if (size.columns == 0 || size.rows == 0) return;  // the client does not know it
+    window_ = size;
+    input.windowSize = size;
+  } else if (command.option == kTerminalType) {
+    if (payload.empty() || static_cast<std::uint8_t>(payload[0]) != kTerminalTypeIs || !terminalType_.empty()) return;
+    std::string type;
+    for (std::size_t i = 1; i < payload.size() && type.size() < kMaxTerminalType; ++i) {
+      const char ch = payload[i];
+      if (ch > ' ' && ch < 0x7F) type.push_back(ch);
+    }
+    if (type.empty()) return;
+    terminalType_ = type;
+    input.terminalTypeTold = true;
   }
 }
 

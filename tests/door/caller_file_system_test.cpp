@@ -3,7 +3,9 @@
 #include "hosts/door/caller_file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hosts/door/staged_folder.h"
 #include "questionnaire/report_writer.h"
 
 namespace tyx::testing {
@@ -77,6 +80,7 @@ TEST_F(CallerFileSystemTest, APlantedLinkInPlaceOfTheFolderOrTheReportIsNotFollo
 
 TEST_F(CallerFileSystemTest, TheFolderIsLockedFromCreationUntilTheReportIsInPlaceOrDropped) {
   CallerFileSystem files(OpenReports(), "Zark");
+  ASSERT_FALSE(SaveReport(files, record_));  // the folder exists from the first report on
   const auto lockedElsewhere = [&] {
     const int fd = open((reports_ / "Zark").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -100,6 +104,84 @@ TEST_F(CallerFileSystemTest, TheFolderIsLockedFromCreationUntilTheReportIsInPlac
   EXPECT_FALSE(lockedElsewhere());
   EXPECT_TRUE(fs::exists(reports_ / "Zark" / "apply.nfo"));
   EXPECT_EQ(std::distance(fs::directory_iterator(reports_ / "Zark"), fs::directory_iterator()), 1);
+}
+
+// Where a run can be killed while it writes a caller's first report.
+enum class KilledAt { AfterInspect, AfterCreate, AfterWrite, AfterSync };
+
+// Writes a first report in a child process killed at `at`.
+void WriteAndGetKilled(const fs::path& reports, KilledAt at) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CallerFileSystem files(open(reports.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "Zark");
+    EntryState state;
+    files.Inspect("apply.nfo", state);
+    if (at == KilledAt::AfterInspect) raise(SIGKILL);
+    FileHandle handle = -1;
+    if (files.CreateReplacement("apply.nfo", handle) != 0) _exit(1);
+    if (at == KilledAt::AfterCreate) raise(SIGKILL);
+    std::size_t written = 0;
+    files.Write(handle, "half a rep", written);
+    if (at == KilledAt::AfterWrite) raise(SIGKILL);
+    files.Sync(handle);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST_F(CallerFileSystemTest, ARunKilledWhileWritingTheFirstReportLeavesNoCallerFolder) {
+  const KilledAt moments[] = {KilledAt::AfterInspect, KilledAt::AfterCreate, KilledAt::AfterWrite,
+                              KilledAt::AfterSync};
+  for (const KilledAt at : moments) {
+    SCOPED_TRACE(static_cast<int>(at));
+    WriteAndGetKilled(reports_, at);
+    EXPECT_FALSE(fs::exists(reports_ / "Zark"));
+    // The next report takes the dead run's staging away and lands whole.
+    CallerFileSystem files(OpenReports(), "Zark");
+    ASSERT_FALSE(SaveReport(files, record_));
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(reports_)) entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"Zark"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(reports_ / "Zark"), fs::directory_iterator()), 1);
+    fs::remove_all(reports_ / "Zark");
+  }
+}
+
+TEST_F(CallerFileSystemTest, TwoRunsWithAFirstReportForOneCallerBothLandInOneFolder) {
+  // Both see no folder; the second lands its report inside the first's folder.
+  CallerFileSystem first(OpenReports(), "Zark");
+  CallerFileSystem second(OpenReports(), "Zark");
+  EntryState state;
+  ASSERT_EQ(first.Inspect("apply.nfo", state), 0);
+  ASSERT_EQ(second.Inspect("apply.nfo", state), 0);
+  FileHandle a = -1;
+  FileHandle b = -1;
+  ASSERT_EQ(first.CreateReplacement("apply.nfo", a), 0);
+  ASSERT_EQ(second.CreateReplacement("apply.nfo", b), 0);
+  std::size_t written = 0;
+  ASSERT_EQ(first.Write(a, "first", written), 0);
+  ASSERT_EQ(second.Write(b, "second", written), 0);
+  ASSERT_EQ(first.Replace(a), 0);
+  ASSERT_EQ(second.Replace(b), 0);
+  ASSERT_EQ(first.Close(a), 0);
+  ASSERT_EQ(second.Close(b), 0);
+  EXPECT_EQ(Read(reports_ / "Zark" / "apply.nfo"), "second");
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(reports_)) entries.push_back(entry.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{"Zark"});
+}
+
+TEST(StagedFolder, OnlyItsOwnHiddenNamesAreStagingNames) {
+  EXPECT_TRUE(IsStagingName(".new.Zark.abcdEF12"));
+  EXPECT_TRUE(IsStagingName(".new.2026-12-17T101502Z-Zark.abcdEF12"));
+  EXPECT_FALSE(IsStagingName("Zark"));
+  EXPECT_FALSE(IsStagingName(".new.Zark"));
+  EXPECT_FALSE(IsStagingName(".new.Zark.abc-EF12"));
+  EXPECT_FALSE(IsStagingName(".git"));
+  EXPECT_FALSE(IsStagingName(".new..abcdEF12"));
 }
 
 }  // namespace

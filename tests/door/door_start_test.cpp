@@ -28,6 +28,7 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
   write("notes.txt", "hello");
   write("bad-minutes/door32.sys", Door32("2", "5", "lots"));
   write("closed-socket/door32.sys", Door32("2", "9", "60"));
+  write("huge-handle/door32.sys", Door32("2", std::string(30, '9'), "60"));
   write("local/door32.sys", Door32("0", "0", "60"));
   std::string doorSys;
   for (int line = 1; line <= 52; ++line) doorSys += (line == 20 ? "XX" : "1") + std::string("\r\n");
@@ -46,7 +47,9 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
       {{"--display=door", "--dropfile=notes.txt"}, "is named neither door32.sys nor DOOR.SYS"},
       {{"--display=door", "--dropfile=bad-minutes"}, "door32.sys line 9: the minutes left \"lots\" is not a whole number"},
       {{"--display=door", "--dropfile=closed-socket/door32.sys"},
-       "door32.sys line 2: the socket handle 9 is not an open socket of this process"},
+       "closed-socket/door32.sys line 2: the socket handle \"9\" is not an open socket of this process"},
+      {{"--display=door", "--dropfile=huge-handle/door32.sys"},
+       "huge-handle/door32.sys line 2: the socket handle \"999999999999999999999999999999\" is not a descriptor"},
       {{"--display=door", "--dropfile=node7"}, "node7/DOOR.SYS line 20: the graphics mode \"XX\" is none of GR, NG and 7E"},
       {{"--display=door", "--dropfile=local", "--reports=nowhere"}, "cannot open the reports folder \"nowhere\""},
   };

@@ -108,6 +108,10 @@ TEST(DropFile, WhatCannotBeUsedIsRefusedNamingFileAndLine) {
   } cases[] = {
       {DropFileFormat::Door32Sys, Door32({{2, "-1"}}), "door32.sys line 2: the socket handle \"-1\" is not a descriptor"},
       {DropFileFormat::Door32Sys, Door32({{2, ""}}), "door32.sys line 2: the socket handle \"\" is not a whole number"},
+      // Beyond any descriptor: refused with the value as written, never clamped to another descriptor.
+      {DropFileFormat::Door32Sys, Door32({{2, std::string(30, '9')}}),
+       "door32.sys line 2: the socket handle \"" + std::string(30, '9') + "\" is not a descriptor"},
+      {DropFileFormat::Door32Sys, Door32({{2, "2147483648"}}), "door32.sys line 2: the socket handle \"2147483648\" is not"},
       {DropFileFormat::Door32Sys, Door32({{1, "1"}}), "door32.sys line 1: comm type 1 (a serial port) is not supported"},
       {DropFileFormat::Door32Sys, Door32({{1, "telnet"}}), "door32.sys line 1: the comm type \"telnet\" is not a whole"},
       {DropFileFormat::Door32Sys, Door32({{1, "7"}}), "door32.sys line 1: the comm type \"7\" is none of 0, 1 and 2"},
