@@ -1,0 +1,65 @@
+#pragma once
+// What the door asks the caller's terminal at the start, and what it makes
+// of the answers: the screen's size and whether the terminal decodes UTF-8.
+//
+// The size: the cursor sent far down and right stops at the last row and
+// column, and the terminal reports where that is. The character set: at the
+// top left the door writes one character whose UTF-8 form is three bytes,
+// none of them a control in any 8-bit character set (U+28FF), and asks
+// again: a UTF-8 terminal moves one column (two, should it draw the
+// character wide), a code page 437 terminal three, one glyph a byte. A
+// terminal type that names a bulletin-board terminal settles it for code
+// page 437; a terminal that does not answer gets code page 437, as does an
+// answer that makes no sense. Plain logic: the door sends the query, hands
+// over the cursor reports as they come, and stops waiting when all are in
+// or its timeout has passed.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host_shared/terminal/terminal_painter.h"
+
+namespace tyx {
+
+// U+28FF in UTF-8.
+inline constexpr std::string_view kProbeCharacter = "\xE2\xA3\xBF";
+
+struct ProbedSize {
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const ProbedSize&) const = default;
+};
+
+class ScreenProbe {
+ public:
+  ScreenProbe(bool askSize, bool askCharset) : askSize_(askSize), askCharset_(askCharset) {}
+
+  // The bytes that ask; what the character set query draws is cleared by
+  // the first picture.
+  std::string Query() const;
+  // Takes a cursor position report (row and column from 1), in the order
+  // the terminal sends them; reports beyond those asked for are ignored.
+  void TakeCursorPosition(int row, int column);
+  // Whether every answer asked for has come.
+  bool Answered() const;
+
+  // The size the terminal reported, each side at most 255.
+  std::optional<ProbedSize> Size() const { return size_; }
+  // The character set to speak, from the answers and the terminal type
+  // (told through telnet; empty when unknown).
+  TerminalCharset Charset(std::string_view terminalType) const;
+
+ private:
+  bool askSize_;
+  bool askCharset_;
+  int answers_ = 0;
+  std::optional<ProbedSize> size_;
+  std::optional<int> charsetRow_;
+  std::optional<int> charsetColumn_;
+};
+
+// Whether a telnet terminal type names a terminal that speaks code page 437
+// whatever else it may do (a bulletin-board terminal).
+bool NamesCodePage437Terminal(std::string_view terminalType);
+
+}  // namespace tyx

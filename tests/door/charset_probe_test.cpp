@@ -1,0 +1,74 @@
+// The start's questions to the caller's terminal and what the answers mean:
+// the size, and UTF-8 or code page 437 from how far one character moved the
+// cursor, the terminal type taken into account.
+#include "hosts/door/charset_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tyx::testing {
+namespace {
+
+TEST(ScreenProbe, AsksForWhatItNeeds) {
+  EXPECT_EQ(ScreenProbe(true, true).Query(), "\x1B[255;255H\x1B[6n\x1B[H\xE2\xA3\xBF\x1B[6n");
+  EXPECT_EQ(ScreenProbe(true, false).Query(), "\x1B[255;255H\x1B[6n");  // today's question alone
+  EXPECT_EQ(ScreenProbe(false, true).Query(), "\x1B[H\xE2\xA3\xBF\x1B[6n");
+  EXPECT_EQ(ScreenProbe(false, false).Query(), "");
+}
+
+TEST(ScreenProbe, TheCursorsMoveDecidesTheCharacterSet) {
+  using Reports = std::vector<std::pair<int, int>>;  // (row, column) as they come
+  const struct {
+    const char* name;
+    bool askSize;
+    Reports reports;
+    std::string terminalType;
+    bool answered;
+    std::optional<ProbedSize> size;
+    TerminalCharset charset;
+  } cases[] = {
+      {"a UTF-8 terminal", true, {{25, 80}, {1, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Utf8},
+      {"a code page 437 terminal", true, {{25, 80}, {1, 4}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
+      {"drawn wide", true, {{50, 132}, {1, 3}}, "xterm", true, ProbedSize{132, 50}, TerminalCharset::Utf8},
+      {"no answer at all", true, {}, "", false, std::nullopt, TerminalCharset::Cp437},
+      {"only the size answered", true, {{25, 80}}, "", false, ProbedSize{80, 25}, TerminalCharset::Cp437},
+      {"a terminal type of a board terminal", true, {{25, 80}, {1, 2}}, "ANSI-BBS", true, ProbedSize{80, 25},
+       TerminalCharset::Cp437},
+      {"another board terminal type", true, {{25, 80}, {1, 2}}, "syncterm", true, ProbedSize{80, 25},
+       TerminalCharset::Cp437},
+      {"a terminal type of today's", true, {{25, 80}, {1, 2}}, "XTERM-256COLOR", true, ProbedSize{80, 25},
+       TerminalCharset::Utf8},
+      {"the type cannot make a silent terminal UTF-8", true, {}, "xterm-256color", false, std::nullopt,
+       TerminalCharset::Cp437},
+      {"not moved", true, {{25, 80}, {1, 1}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
+      {"on another row: no sense", true, {{25, 80}, {7, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
+      {"a size beyond 255 is clamped", true, {{9999, 9999}, {1, 2}}, "", true, ProbedSize{255, 255},
+       TerminalCharset::Utf8},
+      {"a nonsense size", true, {{0, -3}, {1, 4}}, "", true, ProbedSize{1, 1}, TerminalCharset::Cp437},
+      {"size from the drop file: one question", false, {{1, 2}}, "", true, std::nullopt, TerminalCharset::Utf8},
+      {"extra reports are ignored", true, {{25, 80}, {1, 2}, {1, 4}}, "", true, ProbedSize{80, 25},
+       TerminalCharset::Utf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenProbe probe(c.askSize, true);
+    for (const auto& [row, column] : c.reports) probe.TakeCursorPosition(row, column);
+    EXPECT_EQ(probe.Answered(), c.answered);
+    EXPECT_EQ(probe.Size(), c.size);
+    EXPECT_EQ(probe.Charset(c.terminalType), c.charset);
+  }
+}
+
+TEST(ScreenProbe, NotAskingTheCharacterSetMeansCodePage437) {
+  ScreenProbe probe(true, false);
+  probe.TakeCursorPosition(25, 80);
+  EXPECT_TRUE(probe.Answered());
+  probe.TakeCursorPosition(1, 2);  // a stray report is no answer to an unasked question
+  EXPECT_EQ(probe.Charset(""), TerminalCharset::Cp437);
+}
+
+}  // namespace
+}  // namespace tyx::testing
