@@ -86,7 +86,7 @@ std::shared_ptr<const GlyphBytes> Cp437Glyphs() {
   return glyphs;
 }
 
-PainterOptions PlainAnsiOptions() {
+PainterOptions PlainAnsiOptions(TerminalCharset charset) {
   PainterOptions options;
   options.dialect = PainterDialect::PlainAnsi;
   options.trueColour = false;
@@ -94,7 +94,7 @@ PainterOptions PlainAnsiOptions() {
   options.backColourErase = true;
   options.hideCursor.clear();
   options.showCursor.clear();
-  options.glyphs = Cp437Glyphs();
+  options.glyphs = charset == TerminalCharset::Utf8 ? Utf8Glyphs() : Cp437Glyphs();
   return options;
 }
 

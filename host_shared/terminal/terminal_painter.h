@@ -62,8 +62,13 @@ struct PainterOptions {
   AlternateGlyphs alternateGlyphs;  // the Terminfo dialect only
 };
 
-// The options of the plain ANSI dialect.
-PainterOptions PlainAnsiOptions();
+// The character set a plain ANSI terminal decodes.
+enum class TerminalCharset { Cp437, Utf8 };
+
+// The options of the plain ANSI dialect: code page 437 bytes, or for a
+// terminal that decodes UTF-8 the characters the terminal host draws in
+// UTF-8 (Utf8Glyphs); the same sequences either way.
+PainterOptions PlainAnsiOptions(TerminalCharset charset = TerminalCharset::Cp437);
 
 class TerminalPainter {
  public:
