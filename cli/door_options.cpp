@@ -33,11 +33,13 @@ void AddDoorOptions(CLI::App& app, DoorArguments& arguments) {
   AddValueOption(app, "--dropfile", arguments.dropFile, "PATH",
                  "Door: the board's drop file (door32.sys or DOOR.SYS, in either case), or the folder holding it");
   AddValueOption(app, "--reports", arguments.reports, "DIR",
-                 "Door: the folder that gets one folder per caller for their apply.nfo (default: the working "
-                 "directory); needs --dropfile");
+                 "Door: the folder that gets a folder per caller (with a drop file) or per finished application "
+                 "(without one) for the apply.nfo (default: apply.nfo in the working directory)");
   AddValueOption(app, "--idle-minutes", arguments.idleMinutes, "N",
                  "Door: end the session when the caller types nothing for this long while the program waits for a "
                  "key; decimals allowed, 0 for no limit (default: 5)");
+  AddValueOption(app, "--charset", arguments.charset, "auto|cp437|utf8",
+                 "Door: what the caller's terminal decodes (default: auto, asked at the start)");
 }
 
 std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorOptions& options) {
@@ -45,15 +47,28 @@ std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, Doo
   if (auto error = TakeValue(arguments.reports, "--reports", "DIR", options.reports); !error.empty()) return error;
   std::optional<std::string> idle;
   if (auto error = TakeValue(arguments.idleMinutes, "--idle-minutes", "N", idle); !error.empty()) return error;
+  std::optional<std::string> charset;
+  if (auto error = TakeValue(arguments.charset, "--charset", "auto|cp437|utf8", charset); !error.empty()) {
+    return error;
+  }
 
   const std::pair<bool, const char*> given[] = {{options.dropFile.has_value(), "--dropfile"},
                                                 {options.reports.has_value(), "--reports"},
-                                                {idle.has_value(), "--idle-minutes"}};
+                                                {idle.has_value(), "--idle-minutes"},
+                                                {charset.has_value(), "--charset"}};
   for (const auto& [isGiven, option] : given) {
     if (isGiven && !doorChosen) return std::string(option) + " needs --display=door";
   }
-  if (options.reports && !options.dropFile) {
-    return "--reports needs --dropfile (without a drop file the report goes to the working directory)";
+  if (charset) {
+    if (*charset == "auto") {
+      options.charset = DoorCharset::Auto;
+    } else if (*charset == "cp437") {
+      options.charset = DoorCharset::Cp437;
+    } else if (*charset == "utf8") {
+      options.charset = DoorCharset::Utf8;
+    } else {
+      return "--charset=" + EscapedText(*charset) + " is none of auto, cp437 and utf8";
+    }
   }
   if (idle) {
     options.idleMinutes = Minutes(*idle);
@@ -70,6 +85,9 @@ int RunDoorWithOptions([[maybe_unused]] const DoorOptions& options) {
   settings.dropFile = options.dropFile;
   settings.reports = options.reports;
   settings.idleMinutes = options.idleMinutes.value_or(kIdleMinutesByDefault);
+  settings.charset = options.charset == DoorCharset::Utf8    ? CharsetChoice::Utf8
+                     : options.charset == DoorCharset::Cp437 ? CharsetChoice::Cp437
+                                                             : CharsetChoice::Auto;
   return RunDoor(settings);
 #else
   std::cerr << "tyx-apply: this build has no door host\n";

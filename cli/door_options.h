@@ -1,6 +1,6 @@
 #pragma once
 // The door's part of the command line, kept apart from the other options:
-// --dropfile, --reports and --idle-minutes, for --display=door.
+// --dropfile, --reports, --idle-minutes and --charset, for --display=door.
 #include <optional>
 #include <string>
 
@@ -8,10 +8,15 @@
 
 namespace tyx {
 
+// What the caller's terminal decodes: found out at the start, or as the
+// board says.
+enum class DoorCharset { Auto, Cp437, Utf8 };
+
 struct DoorOptions {
   std::optional<std::string> dropFile;
   std::optional<std::string> reports;
   std::optional<double> idleMinutes;
+  DoorCharset charset = DoorCharset::Auto;
 };
 
 // The door's options as the command line gave them.
@@ -19,6 +24,7 @@ struct DoorArguments {
   OptionValues dropFile;
   OptionValues reports;
   OptionValues idleMinutes;
+  OptionValues charset;
 };
 
 void AddDoorOptions(CLI::App& app, DoorArguments& arguments);

@@ -21,6 +21,10 @@
 
 namespace tyx {
 
+// What the door speaks to the caller: found out at the start (Auto), or as
+// the board or sysop says.
+enum class CharsetChoice { Auto, Cp437, Utf8 };
+
 // U+28FF in UTF-8.
 inline constexpr std::string_view kProbeCharacter = "\xE2\xA3\xBF";
 

@@ -17,6 +17,7 @@
 #include "app/program_session.h"
 #include "host_shared/posix/byte_stream.h"
 #include "host_shared/posix/posix_file_system.h"
+#include "hosts/door/application_folders.h"
 #include "hosts/door/caller_file_system.h"
 #include "hosts/door/caller_folder.h"
 #include "hosts/door/door_host.h"
@@ -119,10 +120,12 @@ int RunDoor(const DoorSettings& settings) {
       if (!StandardErrorIsApart(host.outputFd)) return kExitUsage;
       throw DoorRefused(drop->noAnsiSource + ": the caller's terminal has no ANSI; they were told the program needs it");
     }
-    if (drop) {
+    if (drop || settings.reports) {
       const std::string folder = settings.reports.value_or(".");
       reportsFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (reportsFolder < 0) throw DoorRefused("cannot open the reports folder " + QuotedText(folder) + ": " + ErrnoText(errno));
+    }
+    if (drop) {
       host.screenRows = drop->screenRows;
       host.limits.timeLeftMs = drop->secondsLeft * 1000;
       host.logName = "tyx-apply: node " + std::to_string(drop->node);
@@ -136,6 +139,8 @@ int RunDoor(const DoorSettings& settings) {
   std::unique_ptr<FileSystem> files;
   if (drop) {
     files = std::make_unique<CallerFileSystem>(reportsFolder, CallerFolderName(drop->alias, drop->realName));
+  } else if (reportsFolder >= 0) {
+    files = std::make_unique<ApplicationFileSystem>(reportsFolder);
   } else {
     files = std::make_unique<PosixFileSystem>();
   }

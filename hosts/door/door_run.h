@@ -5,12 +5,18 @@
 #include <optional>
 #include <string>
 
+#include "hosts/door/charset_probe.h"
+
 namespace tyx {
 
 struct DoorSettings {
   std::optional<std::string> dropFile;  // the file, or the folder that holds it
-  std::optional<std::string> reports;   // the folder for the callers' folders (default: the working directory)
+  // With a drop file, the folder for the callers' folders (default: the
+  // working directory); without, the folder for a folder per application
+  // (default: none, apply.nfo in the working directory).
+  std::optional<std::string> reports;
   double idleMinutes = 5;  // 0: no idle limit
+  CharsetChoice charset = CharsetChoice::Auto;
 };
 
 // Runs the door; the program's exit code, or 64 with a message on standard

@@ -39,7 +39,9 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
     std::string message;
   } cases[] = {
       {{"--dropfile=x"}, "--dropfile needs --display=door"},
-      {{"--display=door", "--reports=r"}, "--reports needs --dropfile"},
+      {{"--display=door", "--reports=nowhere"}, "cannot open the reports folder \"nowhere\""},
+      {{"--charset=utf8"}, "--charset needs --display=door"},
+      {{"--display=door", "--charset=latin1\x1b"}, "--charset=latin1\\x1b is none of auto, cp437 and utf8"},
       {{"--display=door", "--idle-minutes=-1"}, "--idle-minutes=-1 is not a number of minutes from 0 to 1440"},
       {{"--display=door", "--idle-minutes=five"}, "--idle-minutes=five is not a number of minutes"},
       {{"--display=door", "--colours=16"}, "--colours is for the terminal display"},
