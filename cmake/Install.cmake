@@ -5,6 +5,8 @@
 #     bin/tyx-apply
 #     share/man/man1/tyx-apply.1.gz              the manual page
 #     share/doc/tyx-apply/copyright              licences and credits
+#     lib/systemd/system/tyx-apply-telnet.socket  the door on a telnet port,
+#     lib/systemd/system/tyx-apply-telnet@.service  disabled until enabled
 #   tyx-apply-window  the window host, which alone needs SDL2
 #     lib/tyx-apply/tyx-apply-window.so          loaded when a window opens
 #     share/applications/tyx-apply.desktop       the desktop entry
@@ -38,6 +40,17 @@ else()
 endif()
 
 install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+
+# The door on a telnet port: a socket unit and the service each connection
+# starts, naming the program where this installation puts it. Nothing
+# enables them; the sysop does.
+if(TARGET tyx_host_door)
+  set(TYX_UNIT_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/tyx-apply)
+  configure_file(${_tyx_source_root}/data/tyx-apply-telnet@.service.in ${_tyx_release_dir}/tyx-apply-telnet@.service
+                 @ONLY)
+  install(FILES ${_tyx_source_root}/data/tyx-apply-telnet.socket ${_tyx_release_dir}/tyx-apply-telnet@.service
+          DESTINATION lib/systemd/system COMPONENT program)
+endif()
 if(TARGET tyx_window_module)
   install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tyx-apply-window
           COMPONENT window)
