@@ -42,10 +42,12 @@ endif()
 install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 
 # The door on a telnet port: a socket unit and the service each connection
-# starts, naming the program where this installation puts it. Nothing
-# enables them; the sysop does.
+# starts. Nothing enables them; the sysop does.
 if(TARGET tyx_host_door)
-  set(TYX_UNIT_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/tyx-apply)
+  # By name: systemd finds it in /usr/local/bin or /usr/bin, where
+  # `cmake --install` and the package put it (the package's prefix is not
+  # known when this build is configured).
+  set(TYX_UNIT_BINARY tyx-apply)
   configure_file(${_tyx_source_root}/data/tyx-apply-telnet@.service.in ${_tyx_release_dir}/tyx-apply-telnet@.service
                  @ONLY)
   install(FILES ${_tyx_source_root}/data/tyx-apply-telnet.socket ${_tyx_release_dir}/tyx-apply-telnet@.service
