@@ -5,7 +5,8 @@ test's own (its port, host key, keys and configuration, with the README's
 pseudo-terminal whose screen is a terminal emulator (pyte) decoding UTF-8.
 The caller sees the menu as the headless host draws it, character for
 character, quits, and the session ends with the program's exit code; the
-program ran in a working folder of its own under the applicants' folder.
+program ran in a working folder of its own under the applicants' folder,
+removed again since no report was written.
 
     ssh_e2e.py --binary PATH/tyx-apply --readme PATH/README.md
 
@@ -80,7 +81,8 @@ def start_sshd(work, binary, readme):
     block = readme_block(readme)
     block = block.replace("Match User apply", "Match User " + user)
     block = block.replace('"$HOME/applicants"', '"%s"' % applicants)
-    block = block.replace("/usr/bin/tyx-apply", binary)
+    # The program's working folder is noted on the way, to see where it ran.
+    block = block.replace("/usr/bin/tyx-apply", "pwd >%s/pwd; %s" % (work, binary))
     port = free_port()
     config = os.path.join(work, "sshd_config")
     with open(config, "w", encoding="utf-8") as file:
@@ -189,8 +191,10 @@ def run(binary, readme, work):
         while caller.process.poll() is None and time.monotonic() < end:
             caller.pump(0.1)
         check(caller.process.poll() == 0, "ssh ended with %r, not the program's 0" % caller.process.poll())
+        # The login's working folder was made and, with no report in it, removed.
         folders = os.listdir(applicants)
-        check(len(folders) == 1, "the applicants' folder holds %r, not one working folder" % folders)
+        check(folders == [], "the applicants' folder holds %r after a login without a report" % folders)
+        check(b"applicants/" in open(os.path.join(work, "pwd"), "rb").read(), "the program ran outside the applicants' folder")
     finally:
         if caller and caller.process.poll() is None:
             caller.process.kill()
