@@ -86,11 +86,11 @@ TEST(CrashRestore, ACrashPutsBackWhatWasFoundThenDiesOfItsSignal) {
     if (child == 0) {
       CrashRestore crash;
       if (terminal) {
-        crash.Install({.ttyFd = tty, .bytes = "left", .modes = found, .flagsOf = {line[0]}});
+        crash.Install({.bytesFd = tty, .bytes = "left", .modesFd = tty, .modes = found, .flagsOf = {line[0]}});
         const termios raw = RawModes(found);
         ::tcsetattr(tty, TCSANOW, &raw);
       } else {
-        crash.Install({.ttyFd = line[0], .bytes = {}, .modes = std::nullopt, .flagsOf = {line[0], line[1]}});
+        crash.Install({.bytesFd = -1, .bytes = {}, .modesFd = -1, .modes = std::nullopt, .flagsOf = {line[0], line[1]}});
       }
       ::fcntl(line[0], F_SETFL, foundFlags | O_NONBLOCK);
       crash.Arm(true);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,25 +123,24 @@ ByteStream::Waited ByteStream::WaitForInput(Deadline deadline) {
   }
 }
 
-bool ByteStream::Read(std::string& out) {
-  char buffer[4096];
+bool ByteStream::Read(std::string& out, std::size_t most) {
+  const std::size_t before = out.size();
+  out.resize(before + most);
   for (;;) {
-    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(inputFd_, out.data() + before, most);
     if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      out.resize(before + static_cast<std::size_t>(n));
+      return true;
+    }
+    out.resize(before);
+    if (n < 0 && errno == EINTR) {
+      out.resize(before + most);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     gone_ = true;  // end of file, EIO, ECONNRESET
     return false;
   }
-}
-
-bool ByteStream::NothingToRead() const {
-  int available = 0;
-  return ::ioctl(inputFd_, FIONREAD, &available) != 0 || available <= 0;
 }
 
 void ByteStream::EndAsHangUp() { throw ProgramExit{kExitBreak, "^C"}; }

@@ -45,12 +45,12 @@ class ByteStream {
   };
   Waited WaitForInput(Deadline deadline);
 
-  // Appends what can be read now, without waiting. False when the line has
-  // gone (end of file, EIO, a reset connection).
-  bool Read(std::string& out);
-
-  // Input was reported readable but none is there: a terminal's end.
-  bool NothingToRead() const;
+  // Appends what one read takes now, at most `most` bytes, without waiting
+  // once input was reported readable: input is read as fast as the program
+  // takes it, never piled up. False when the line has gone (end of file,
+  // EIO, a reset connection).
+  bool Read(std::string& out, std::size_t most = kReadChunk);
+  static constexpr std::size_t kReadChunk = 4096;
 
   bool HasGone() const { return gone_; }
   int InputFd() const { return inputFd_; }

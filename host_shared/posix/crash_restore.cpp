@@ -1,67 +1,110 @@
 #include "host_shared/posix/crash_restore.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace tyx {
 
 namespace {
 
-constexpr std::array<int, 6> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Every signal whose default action ends the process, but for SIGHUP,
+// SIGTERM and SIGINT (noted by the host) and SIGPIPE, SIGXFSZ (ignored, so
+// the write fails instead) and SIGKILL, which nothing can catch.
+constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGSYS,
+                                      SIGTRAP, SIGXCPU, SIGALRM,   SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
+                                      SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // What a crash must undo, kept where a signal handler may use it.
 struct CrashState {
   volatile sig_atomic_t armed = 0;
-  int ttyFd = -1;
+  int bytesFd = -1;
   char bytes[256] = {};
   std::size_t length = 0;
+  int modesFd = -1;
   bool modesSaved = false;
   termios modes{};
   std::array<int, 2> flagFds = {-1, -1};
   std::array<int, 2> flags = {-1, -1};
+  int noDelayFd = -1;
+  int noDelay = -1;
   std::array<struct sigaction, kFatalSignals.size()> previous{};
+  struct sigaction previousFileSize {};
 };
 CrashState gCrash;
 
-void RestoreOnCrash(int signal) {
-  if (gCrash.armed) {
-    gCrash.armed = 0;
-    if (gCrash.length > 0) {
-      [[maybe_unused]] const ssize_t n = write(gCrash.ttyFd, gCrash.bytes, gCrash.length);
-    }
-    if (gCrash.modesSaved) tcsetattr(gCrash.ttyFd, TCSANOW, &gCrash.modes);
-    for (std::size_t i = 0; i < gCrash.flagFds.size(); ++i) {
-      if (gCrash.flagFds[i] >= 0 && gCrash.flags[i] >= 0) fcntl(gCrash.flagFds[i], F_SETFL, gCrash.flags[i]);
-    }
+// Only calls a signal handler may make.
+void RestoreNow() {
+  if (!gCrash.armed) return;
+  gCrash.armed = 0;
+  if (gCrash.length > 0) {
+    [[maybe_unused]] const ssize_t n = write(gCrash.bytesFd, gCrash.bytes, gCrash.length);
   }
+  if (gCrash.modesSaved) tcsetattr(gCrash.modesFd, TCSANOW, &gCrash.modes);
+  for (std::size_t i = 0; i < gCrash.flagFds.size(); ++i) {
+    if (gCrash.flagFds[i] >= 0 && gCrash.flags[i] >= 0) fcntl(gCrash.flagFds[i], F_SETFL, gCrash.flags[i]);
+  }
+  if (gCrash.noDelayFd >= 0 && gCrash.noDelay >= 0) {
+    setsockopt(gCrash.noDelayFd, IPPROTO_TCP, TCP_NODELAY, &gCrash.noDelay, sizeof gCrash.noDelay);
+  }
+}
+
+void RestoreOnCrash(int signal) {
+  RestoreNow();
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     if (kFatalSignals[i] == signal) sigaction(signal, &gCrash.previous[i], nullptr);
   }
   raise(signal);
 }
 
+// An exit that skips the host's restore (a library's exit(), a return from
+// main past the host) still puts the line back.
+void RestoreAtExit() { RestoreNow(); }
+
 }  // namespace
+
+const std::vector<int>& CrashRestore::Signals() {
+  static const std::vector<int> signals(kFatalSignals.begin(), kFatalSignals.end());
+  return signals;
+}
 
 void CrashRestore::Install(const CrashUndo& undo) {
   Uninstall();
-  gCrash.ttyFd = undo.ttyFd;
+  static const bool atExit = std::atexit(RestoreAtExit) == 0;
+  (void)atExit;
+  gCrash.bytesFd = undo.bytesFd;
   gCrash.length = std::min(undo.bytes.size(), sizeof gCrash.bytes);
   if (gCrash.length > 0) std::memcpy(gCrash.bytes, undo.bytes.data(), gCrash.length);
+  gCrash.modesFd = undo.modesFd;
   gCrash.modesSaved = undo.modes.has_value();
   if (undo.modes) gCrash.modes = *undo.modes;
   for (std::size_t i = 0; i < gCrash.flagFds.size(); ++i) {
     gCrash.flagFds[i] = i < undo.flagsOf.size() ? undo.flagsOf[i] : -1;
     gCrash.flags[i] = gCrash.flagFds[i] >= 0 ? fcntl(gCrash.flagFds[i], F_GETFL) : -1;
   }
+  gCrash.noDelayFd = undo.noDelayFd;
+  gCrash.noDelay = undo.noDelay;
   struct sigaction crash {};
   crash.sa_handler = RestoreOnCrash;
   sigemptyset(&crash.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &crash, &gCrash.previous[i]);
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], nullptr, &gCrash.previous[i]);
+    // What the caller chose to ignore (nohup-like) stays ignored.
+    if (gCrash.previous[i].sa_handler == SIG_IGN) continue;
+    sigaction(kFatalSignals[i], &crash, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &gCrash.previousFileSize);
   installed_ = true;
 }
 
@@ -69,6 +112,7 @@ void CrashRestore::Uninstall() {
   if (!installed_) return;
   gCrash.armed = 0;
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
+  sigaction(SIGXFSZ, &gCrash.previousFileSize, nullptr);
   installed_ = false;
 }
 

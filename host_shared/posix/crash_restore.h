@@ -1,8 +1,11 @@
 #pragma once
-// Puts a terminal or a line back when the process dies of a crash signal
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT), which cannot wait for
-// the host's own restore: what to put back is prepared beforehand, where a
-// signal handler may use it. Then the signal does what it did before.
+// Puts a terminal or a line back when the process ends without the host's
+// own restore: a signal whose default ends the process (SIGSEGV, SIGABRT,
+// SIGQUIT, SIGUSR1, SIGXCPU ...; the host notes SIGHUP, SIGTERM and SIGINT
+// itself) or an exit that skips Finish. What to put back is prepared
+// beforehand, where a signal handler may use it; then the signal does what
+// it did before. SIGXFSZ is ignored meanwhile, so a file-size limit is a
+// failed write like any other.
 #include <termios.h>
 
 #include <optional>
@@ -12,11 +15,14 @@
 namespace tyx {
 
 struct CrashUndo {
-  int ttyFd = -1;                 // where the bytes go and the modes are set
+  int bytesFd = -1;               // where the bytes go
   std::string_view bytes;         // written first; up to 256 are kept
-  std::optional<termios> modes;   // the terminal's modes as found
+  int modesFd = -1;               // the terminal whose modes are set
+  std::optional<termios> modes;   // its modes as found
   std::vector<int> flagsOf;       // descriptors (two at most) whose status
                                   // flags are put back as found at Install
+  int noDelayFd = -1;             // a TCP socket whose TCP_NODELAY is put
+  int noDelay = -1;               // back to this (as found), when >= 0
 };
 
 // One at a time per process.
@@ -29,11 +35,14 @@ class CrashRestore {
 
   // Installs the handlers with what to put back, unarmed.
   void Install(const CrashUndo& undo);
-  // Gives the crash signals back to their previous handlers.
+  // Gives the signals back to their previous handlers.
   void Uninstall();
-  // While armed a crash restores; disarmed while the terminal or line is
-  // as it was found.
+  // While armed a crash or an exit restores; disarmed while the terminal or
+  // line is as it was found.
   void Arm(bool armed);
+
+  // The signals whose default ends the process that a crash restore takes.
+  static const std::vector<int>& Signals();
 
  private:
   bool installed_ = false;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host_shared/posix/same_file.h"
+
 namespace tyx {
 
 namespace {
@@ -111,13 +113,6 @@ void PosixFileSystem::WriteStandardOutput(std::string_view text) {
   std::fflush(stdout);
 }
 
-bool PosixFileSystem::StandardErrorIsStandardOutput() const {
-  struct stat out {};
-  struct stat error {};
-  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
-  // Two opens of one terminal are one device, not one open file.
-  if (S_ISCHR(out.st_mode) && S_ISCHR(error.st_mode)) return out.st_rdev == error.st_rdev;
-  return out.st_dev == error.st_dev && out.st_ino == error.st_ino;
-}
+bool PosixFileSystem::StandardErrorIsStandardOutput() const { return SameFile(STDOUT_FILENO, STDERR_FILENO); }
 
 }  // namespace tyx

@@ -1,7 +1,10 @@
 #include "host_shared/terminal/terminal_input_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+
+#include "machine/cp437.h"
 
 #include "machine/pc_keys.h"
 
@@ -130,6 +133,12 @@ void TerminalInputDecoder::Ground(std::uint8_t byte, std::vector<TerminalEvent>&
     out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyBackspace)));
   } else if (byte == kNul) {
     // A NUL of its own is line padding, not a key.
+  } else if (encoding_ == InputEncoding::Other && byte >= 0x20 && byte != kDelete) {
+    read_.clear();
+    if (reader_) reader_(byte, read_);
+    for (const char32_t cp : read_) {
+      if (const auto code = UnicodeToCp437(cp)) out.push_back(TerminalEvent::Press(KeyPress::Plain(*code)));
+    }
   } else if (byte < 0x80 || encoding_ == InputEncoding::Cp437) {
     out.push_back(TerminalEvent::Press(KeyPress::Plain(byte)));
   } else {
@@ -148,9 +157,76 @@ void TerminalInputDecoder::Ground(std::uint8_t byte, std::vector<TerminalEvent>&
   }
 }
 
+void TerminalInputDecoder::SetEncoding(InputEncoding encoding, CharacterReader reader) {
+  encoding_ = encoding;
+  reader_ = std::move(reader);
+}
+
+void TerminalInputDecoder::Learn(std::string_view sequence, KeyPress key) {
+  if (sequence.size() < 2 || static_cast<std::uint8_t>(sequence[0]) >= 0x20) return;
+  if (DecodeTerminalBytes(sequence) == std::vector<TerminalEvent>{TerminalEvent::Press(key)}) return;
+  for (Learned& learned : learned_) {
+    if (learned.sequence == sequence) {
+      learned.key = key;
+      return;
+    }
+  }
+  learned_.push_back({std::string(sequence), key});
+}
+
+bool TerminalInputDecoder::StartsLearned(std::uint8_t byte) const {
+  return std::any_of(learned_.begin(), learned_.end(),
+                     [byte](const Learned& learned) { return static_cast<std::uint8_t>(learned.sequence[0]) == byte; });
+}
+
+void TerminalInputDecoder::Hold(std::uint8_t byte, std::vector<TerminalEvent>& out) {
+  held_.push_back(static_cast<char>(byte));
+  const bool longer = std::any_of(learned_.begin(), learned_.end(), [this](const Learned& learned) {
+    return learned.sequence.size() > held_.size() && learned.sequence.compare(0, held_.size(), held_) == 0;
+  });
+  if (!longer) ReleaseHeld(out);
+}
+
+void TerminalInputDecoder::ReleaseHeld(std::vector<TerminalEvent>& out) {
+  std::string rest = std::move(held_);
+  held_.clear();
+  // The longest learned sequence the held bytes start with is a key; else
+  // the first byte goes the built-in way and the rest is read again.
+  const Learned* best = nullptr;
+  for (const Learned& learned : learned_) {
+    if (rest.compare(0, learned.sequence.size(), learned.sequence) == 0 &&
+        (!best || learned.sequence.size() > best->sequence.size())) {
+      best = &learned;
+    }
+  }
+  if (best) {
+    out.push_back(TerminalEvent::Press(best->key));
+    rest.erase(0, best->sequence.size());
+  } else {
+    Step(static_cast<std::uint8_t>(rest[0]), out);
+    rest.erase(0, 1);
+  }
+  Feed(rest, out);
+}
+
 void TerminalInputDecoder::Feed(std::string_view bytes, std::vector<TerminalEvent>& out) {
   for (const char ch : bytes) {
     const auto byte = static_cast<std::uint8_t>(ch);
+    if (encoding_ == InputEncoding::Other && reader_ && (byte < 0x20 || byte == kDelete)) {
+      // A control ends the other set's unfinished character.
+      read_.clear();
+      reader_(byte, read_);
+    }
+    if (state_ == State::Ground && (!held_.empty() || StartsLearned(byte))) {
+      Hold(byte, out);
+    } else {
+      Step(byte, out);
+    }
+  }
+}
+
+void TerminalInputDecoder::Step(std::uint8_t byte, std::vector<TerminalEvent>& out) {
+  {
     switch (state_) {
       case State::Ground:
         Ground(byte, out);
@@ -267,6 +343,8 @@ void TerminalInputDecoder::FinishSs3(std::uint8_t final, std::vector<TerminalEve
 }
 
 void TerminalInputDecoder::Timeout(std::vector<TerminalEvent>& out) {
+  // Each round takes at least one held byte.
+  while (!held_.empty()) ReleaseHeld(out);
   if (state_ == State::Escape) out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyEscape)));
   Reset();
 }

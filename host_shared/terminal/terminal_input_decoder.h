@@ -10,11 +10,15 @@
 // send them, with any modifiers ignored; Enter as CR, CR LF or CR NUL;
 // Backspace as 8 or 127; Ctrl-C as Ctrl-Break; the terminal's report of
 // its cursor position. Typed characters are code page 437 bytes, or UTF-8
-// when asked. Sequences it does not know are dropped whole: none of their
-// bytes ever becomes a key.
+// when asked, or any other set through a reader the host gives. A host may
+// teach it the sequences its terminal type lists for keys (from the
+// terminal's description), which win over the built-in forms. Sequences it
+// does not know are dropped whole: none of their bytes ever becomes a key.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -25,7 +29,15 @@ namespace tyx {
 enum class InputEncoding {
   Cp437,  // one byte a character, as the PC's code page
   Utf8,   // UTF-8; characters code page 437 lacks are dropped
+  Other,  // another set, read by the CharacterReader; likewise
 };
+
+// Takes one byte of another character set and appends the characters it
+// completes (none while a character is unfinished).
+using CharacterReader = std::function<void(std::uint8_t byte, std::vector<char32_t>& out)>;
+
+// Byte sequences a terminal sends for keys, as its description lists them.
+using KeySequences = std::vector<std::pair<std::string, KeyPress>>;
 
 struct TerminalEvent {
   enum class Kind {
@@ -48,6 +60,15 @@ class TerminalInputDecoder {
  public:
   explicit TerminalInputDecoder(InputEncoding encoding = InputEncoding::Cp437) : encoding_(encoding) {}
 
+  // How typed characters are read from now on; `reader` for Other.
+  void SetEncoding(InputEncoding encoding, CharacterReader reader = {});
+
+  // The terminal sends `sequence` (two bytes or more, starting with a
+  // control byte) for `key`. Sequences the built-in forms already read as
+  // that key are not kept.
+  void Learn(std::string_view sequence, KeyPress key);
+  std::size_t LearnedCount() const { return learned_.size(); }
+
   // Appends what `bytes` complete. Bytes that may start a longer sequence
   // are held until the next Feed or Timeout.
   void Feed(std::string_view bytes, std::vector<TerminalEvent>& out);
@@ -58,7 +79,7 @@ class TerminalInputDecoder {
 
   // Bytes are held: the caller should call Timeout once its delay passes
   // without a byte.
-  bool Waiting() const { return state_ != State::Ground; }
+  bool Waiting() const { return state_ != State::Ground || !held_.empty(); }
 
  private:
   enum class State {
@@ -70,7 +91,19 @@ class TerminalInputDecoder {
     Utf8,          // inside a multi-byte character
   };
 
+  struct Learned {
+    std::string sequence;
+    KeyPress key;
+  };
+
+  // One byte through the built-in forms.
+  void Step(std::uint8_t byte, std::vector<TerminalEvent>& out);
   void Ground(std::uint8_t byte, std::vector<TerminalEvent>& out);
+  // Learned sequences: whether one starts with `byte`, and how the held
+  // bytes go on once no longer one can match (`final`: none will come).
+  bool StartsLearned(std::uint8_t byte) const;
+  void Hold(std::uint8_t byte, std::vector<TerminalEvent>& out);
+  void ReleaseHeld(std::vector<TerminalEvent>& out);
   void FinishCsi(std::uint8_t final, std::vector<TerminalEvent>& out);
   void FinishSs3(std::uint8_t final, std::vector<TerminalEvent>& out);
   // Drops what is held and reads `byte` afresh (a control that cut a sequence short).
@@ -78,6 +111,10 @@ class TerminalInputDecoder {
   void Reset();
 
   InputEncoding encoding_;
+  CharacterReader reader_;
+  std::vector<char32_t> read_;          // what the reader completed
+  std::vector<Learned> learned_;
+  std::string held_;                    // the start of a learned sequence
   State state_ = State::Ground;
   bool afterCarriageReturn_ = false;  // a LF or NUL right after CR belongs to it
   std::string parameters_;            // of the sequence being read

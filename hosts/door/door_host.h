@@ -1,15 +1,15 @@
 #pragma once
 // The door host: shows the program to a bulletin-board caller on the line
 // the board hands over (standard input and output, or an inherited telnet
-// socket), in code page 437 and plain ANSI, reads their keys through the
-// pure terminal input decoder, and ends the session as a Ctrl-Break when
-// the line goes, a signal asks, or the caller's time or patience runs out.
-#include <cstdint>
+// socket), in code page 437 and plain ANSI, through the line engine, and
+// ends the session as a Ctrl-Break when the line goes, a signal asks, or
+// the caller's time or patience runs out.
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "host_shared/terminal/terminal_picture.h"
+#include "host_shared/line/line_engine.h"
+#include "host_shared/posix/same_file.h"
 #include "hosts/door/session_limits.h"
 #include "machine/host.h"
 
@@ -27,11 +27,7 @@ struct DoorHostSettings {
 // Throws HostUnavailable when the line cannot be used.
 std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings);
 
-// The notice the caller reads on the bottom row, bright white on blue.
-inline constexpr TermCell kNoticeCell{' ', 15, 1, false};
+// The notice the caller reads on the bottom row.
 std::string LimitNoticeText(LimitNotice notice);
-
-// True when both descriptors lead to the same file or device.
-bool SameFile(int a, int b);
 
 }  // namespace tyx

@@ -10,7 +10,7 @@
 
 #include "host_shared/terminal/charset_glyphs.h"
 #include "hosts/terminal/terminal_charset.h"
-#include "hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_type.h"
 #include "machine/cp437.h"
 
 namespace tyx::testing {
@@ -109,11 +109,11 @@ TEST(CharsetGlyphs, ThePainterSwitchesToTheAlternateSetOnlyForItsLines) {
 
 TEST(TerminalKeys, CharactersTypedInTheLocalesSetBecomeCodePage437Codes) {
   using K = KeyPress;
-  const auto key = [](std::uint8_t code) { return TerminalInput::Press(K::Plain(code)); };
+  const auto key = [](std::uint8_t code) { return TerminalEvent::Press(K::Plain(code)); };
   const struct {
     const char* characterSet;
     std::string bytes;
-    std::vector<TerminalInput> inputs;
+    std::vector<TerminalEvent> inputs;
   } cases[] = {
       {"ISO-8859-1", "\xF6", {key(148)}},
       {"ISO-8859-1", "a\xE9\r", {key('a'), key(130), key(13)}},
@@ -126,7 +126,7 @@ TEST(TerminalKeys, CharactersTypedInTheLocalesSetBecomeCodePage437Codes) {
       {"UTF-8", "\xF6x", {key('x')}},  // not UTF-8: dropped, the rest kept
       {"GB18030", "\xA8\xA6!", {key(130), key('!')}},
       {"GB18030", "\xA8\r\xA6!", {key(13), key('!')}},  // a control ends an unfinished character
-      {"GB18030", "\xA8\x1B[A\xA6!", {TerminalInput::Press(K::Extended(72)), key('!')}},  // so does a key
+      {"GB18030", "\xA8\x1B[A\xA6!", {TerminalEvent::Press(K::Extended(72)), key('!')}},  // so does a key
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeTerminalInput(c.bytes, "xterm-256color", c.characterSet), c.inputs)
