@@ -56,24 +56,33 @@ void ByteStream::MakeInputNonBlocking() {
   SetNonBlocking(inputFd_, inputFlags_);
 }
 
+ByteStream::Polled ByteStream::PollOnce(int fd, short events, Deadline deadline) {
+  for (;;) {
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, TimeoutMs(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return {.revents = 0, .woken = false, .failed = true, .idle = false};
+    }
+    const Polled polled{.revents = fds[0].revents,
+                        .woken = wakeFd_ >= 0 && (fds[1].revents & POLLIN) != 0,
+                        .failed = false,
+                        .idle = ready == 0};
+    if (polled.woken && onWake_) onWake_();
+    return polled;
+  }
+}
+
 bool ByteStream::WaitUntilReady(int fd, short events, Deadline deadline) {
   for (;;) {
     if (gone_) return false;
-    const int timeout = TimeoutMs(deadline);
-    pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+    const Polled polled = PollOnce(fd, events, deadline);
+    if (polled.revents & events) return true;
+    if (polled.failed || (polled.revents & (POLLERR | POLLHUP | POLLNVAL))) {
       gone_ = true;
       return false;
     }
-    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN) && onWake_) onWake_();
-    if (fds[0].revents & events) return true;
-    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      gone_ = true;
-      return false;
-    }
-    if (ready == 0 && Passed(deadline)) return false;
+    if (polled.idle && Passed(deadline)) return false;
   }
 }
 
@@ -101,25 +110,15 @@ bool ByteStream::Write(std::string_view bytes, Deadline deadline) {
 ByteStream::Waited ByteStream::WaitForInput(Deadline deadline) {
   for (;;) {
     if (gone_) return Waited::Gone;
-    const int timeout = TimeoutMs(deadline);
-    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeout);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      gone_ = true;
-      return Waited::Gone;
-    }
-    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN)) {
-      if (onWake_) onWake_();
-      return Waited::Woken;
-    }
+    const Polled polled = PollOnce(inputFd_, POLLIN, deadline);
+    if (polled.woken) return Waited::Woken;
     // A hang-up may leave input still to read; Read finds the end after it.
-    if (fds[0].revents & (POLLIN | POLLHUP)) return Waited::Input;
-    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+    if (polled.revents & (POLLIN | POLLHUP)) return Waited::Input;
+    if (polled.failed || (polled.revents & (POLLERR | POLLNVAL))) {
       gone_ = true;
       return Waited::Gone;
     }
-    if (ready == 0 && (!deadline || Passed(deadline))) return Waited::Deadline;
+    if (polled.idle && (!deadline || Passed(deadline))) return Waited::Deadline;
   }
 }
 

@@ -63,6 +63,14 @@ class ByteStream {
   // Waits until fd is ready for `events`; false at the deadline or when the
   // line has gone.
   bool WaitUntilReady(int fd, short events, Deadline deadline);
+  // One poll of fd and the wake descriptor (its onWake run when it fired).
+  struct Polled {
+    short revents = 0;  // fd's
+    bool woken = false;
+    bool failed = false;  // poll itself failed
+    bool idle = false;    // nothing was ready
+  };
+  Polled PollOnce(int fd, short events, Deadline deadline);
 
   int inputFd_;
   int outputFd_;
