@@ -112,6 +112,14 @@ TEST(EscapedText, KeepsPrintableTextAndEscapesEverythingElse) {
       {"\xFF\xC3", "\\xff\\xc3"},                                      // not UTF-8, or cut short
       {"C:\\dir \"x\"", "C:\\\\dir \\\"x\\\""},                    // the escape characters themselves
       {"line\nbreak\ttab", "line\\x0abreak\\x09tab"},
+      // Invisible characters that change how the text around them reads.
+      {"\xEF\xBB\xBF" "2", "\\xef\\xbb\\xbf2"},                 // a byte-order mark
+      {"gpj.\xE2\x80\xAE" "exe", "gpj.\\xe2\\x80\\xaeexe"},    // right-to-left override
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA9", "a\\xe2\\x81\\xa6b\\xe2\\x81\\xa9"},  // an isolate and its end
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\xe2\\x80\\xa8b\\xe2\\x80\\xa9"},  // line, paragraph separator
+      {"a\xE2\x80\x8B" "b\xC2\xAD", "a\\xe2\\x80\\x8bb\\xc2\\xad"},  // zero width space, soft hyphen
+      {"\xF3\xA0\x80\x81", "\\xf3\\xa0\\x80\\x81"},                 // a language tag
+      {"a\xE2\x80\xAF" "b\xE2\x80\xB0", "a\xE2\x80\xAF" "b\xE2\x80\xB0"},  // their printable neighbours stay
   };
   for (const auto& [bytes, shown] : cases) EXPECT_EQ(EscapedText(bytes), shown) << shown;
 }

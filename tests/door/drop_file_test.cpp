@@ -118,6 +118,11 @@ TEST(DropFile, WhatCannotBeUsedIsRefusedNamingFileAndLine) {
       {DropFileFormat::Door32Sys, Door32({{9, "lots\x1B[2J"}}),
        "door32.sys line 9: the minutes left \"lots\\x1b[2J\" is not a whole number"},
       {DropFileFormat::Door32Sys, Door32({{10, "-1"}}), "door32.sys line 10: the emulation \"-1\" is not 0 or more"},
+      // Invisible characters that would make the log read otherwise are shown as their bytes.
+      {DropFileFormat::Door32Sys, Door32({{1, "\xEF\xBB\xBF" "2"}}),
+       "door32.sys line 1: the comm type \"\\xef\\xbb\\xbf2\" is not a whole number"},
+      {DropFileFormat::Door32Sys, Door32({{9, "54\xE2\x80\xAE"}}),
+       "door32.sys line 9: the minutes left \"54\\xe2\\x80\\xae\" is not a whole number"},
       {DropFileFormat::Door32Sys, "2\r\n5\r\n", "door32.sys line 6: is missing (the file has 2 lines)"},
       {DropFileFormat::Door32Sys, "", "door32.sys line 1: is missing (the file has 0 lines)"},
       {DropFileFormat::DoorSys, DoorSys(52, {{18, "x"}, {19, ""}}), "door32.sys line 19: the minutes left \"\" is not"},
