@@ -93,10 +93,12 @@ void LineEngine::EndSession(const std::string& why) {
 void LineEngine::Send(std::string_view bytes) {
   std::string line;
   transport_.ToLine(bytes, line);
-  ByteStream::Deadline deadline;
-  if (settings_.stalledLine) deadline = Clock::now() + *settings_.stalledLine;
-  if (!stream_->Write(line, deadline)) {
-    EndSession(stream_->HasGone() ? kLineGone : "the caller's line took nothing for a minute");
+  if (!stream_->Write(line, Clock::now() + settings_.stalledLine)) {
+    const auto bound = settings_.stalledLine;
+    EndSession(stream_->HasGone() ? kLineGone
+               : bound == std::chrono::minutes(1)
+                   ? "the caller's line took nothing for a minute"
+                   : "the caller's line took nothing for " + std::to_string(bound.count()) + " ms");
   }
 }
 

@@ -33,14 +33,18 @@ inline constexpr TermCell kNoticeCell{' ', 15, 1, false};
 // keys typed beyond it are dropped, as a PC beeps at a full buffer.
 inline constexpr std::size_t kMaxTypeAhead = 4096;
 
+// A line that takes nothing for this long is as good as gone: the same in
+// every host that speaks bytes to a terminal.
+inline constexpr std::chrono::milliseconds kStalledLineBound = std::chrono::seconds(60);
+
 struct LineSettings {
   // How long bytes that may start a sequence are held before they count
   // alone (a lone Esc).
   std::chrono::milliseconds escapeDelay{100};
   // Leaving: what is not written by then is lost.
   std::chrono::milliseconds leaveTimeout{1000};
-  // A line that takes nothing this long is as good as gone; none: waits.
-  std::optional<std::chrono::milliseconds> stalledLine = std::chrono::seconds(60);
+  // A line that takes nothing this long ends the session.
+  std::chrono::milliseconds stalledLine = kStalledLineBound;
   SignalNotesSettings signals;
   // The name log lines start with on standard error; none when empty, and
   // none when standard error is the line itself.

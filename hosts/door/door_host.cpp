@@ -49,7 +49,7 @@ LineSettings DoorLineSettings(const DoorHostSettings& settings) {
   // On a network line the bytes of one key may come apart by a little.
   line.escapeDelay = 100ms;
   line.leaveTimeout = 1s;
-  line.stalledLine = 60s;
+  line.stalledLine = settings.stalledLine;
   // A closed line shows as EPIPE from a write, never as a deadly signal.
   line.signals = {.brokenPipeAsError = true};
   line.logName = settings.logName;
@@ -83,7 +83,7 @@ class DoorHost : public Host {
 
   void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override { engine_.PauseUntil(machine, deadlineMs); }
   void WaitForKey(Machine& machine) override { engine_.WaitForKey(machine); }
-  void Bell() override { engine_.SendBeforeLeaving("\a"); }
+  void Bell() override { engine_.Bell(); }
   // The caller's screen is the console, whether the line is standard output
   // or a socket: the program's last words belong there.
   bool OwnsStandardOutput() const override { return true; }

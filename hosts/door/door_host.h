@@ -4,6 +4,7 @@
 // socket), in code page 437 and plain ANSI, through the line engine, and
 // ends the session as a Ctrl-Break when the line goes, a signal asks, or
 // the caller's time or patience runs out.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ struct DoorHostSettings {
   bool telnet = false;             // a socket: filter telnet commands, double 0xFF
   std::optional<int> screenRows;   // from the drop file; else the terminal is asked
   LimitSettings limits;
+  std::chrono::milliseconds stalledLine = kStalledLineBound;  // a line that takes nothing this long has gone
   std::string logName = "tyx-apply";  // how the door names itself on standard error
 };
 

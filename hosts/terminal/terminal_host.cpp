@@ -48,7 +48,7 @@ bool StandardOutputIsTheTerminal() {
   return session != -1 && session == getsid(0);
 }
 
-LineSettings TerminalLineSettings() {
+LineSettings TerminalLineSettings(std::chrono::milliseconds stalledLine) {
   LineSettings line;
   // A local terminal's sequences come whole; ESCDELAY, when set, wins.
   line.escapeDelay = 25ms;
@@ -56,20 +56,18 @@ LineSettings TerminalLineSettings() {
     line.escapeDelay = std::chrono::milliseconds(std::clamp(std::atoi(delay), 1, 10000));
   }
   line.leaveTimeout = 500ms;
-  line.stalledLine = std::nullopt;
+  line.stalledLine = stalledLine;
   line.signals = {.jobControl = true};
   return line;
 }
 
 class TerminalHost : public Host {
  public:
-  explicit TerminalHost(TerminalColours colours);
+  TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine);
 
   void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override { engine_->PauseUntil(machine, deadlineMs); }
   void WaitForKey(Machine& machine) override { engine_->WaitForKey(machine); }
-  void Bell() override {
-    if (engine_->Entered()) engine_->Send("\a");
-  }
+  void Bell() override { engine_->Bell(); }
   bool OwnsStandardOutput() const override { return ownsStandardOutput_; }
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
@@ -89,7 +87,7 @@ class TerminalHost : public Host {
   std::optional<LineEngine> engine_;
 };
 
-TerminalHost::TerminalHost(TerminalColours colours) : tty_(OpenTerminal()) {
+TerminalHost::TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine) : tty_(OpenTerminal()) {
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw HostUnavailable("TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)");
   characterSet_ = LocaleCharacterSet();
@@ -127,7 +125,7 @@ TerminalHost::TerminalHost(TerminalColours colours) : tty_(OpenTerminal()) {
   UseCharacterSet(enter, leave);
   tty_->SetModeBytes(enter, leave);
   tty_->SetFallbackSize({std::max(type_->NumberCapability("cols"), 80), std::max(type_->NumberCapability("lines"), 24)});
-  engine_.emplace(*tty_, TerminalLineSettings(), [this](LineEngine&) { return Setup(); });
+  engine_.emplace(*tty_, TerminalLineSettings(stalledLine), [this](LineEngine&) { return Setup(); });
 }
 
 ScreenSetup TerminalHost::Setup() const {
@@ -180,6 +178,8 @@ bool TerminalAvailable() {
   return true;
 }
 
-std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours) { return std::make_unique<TerminalHost>(colours); }
+std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine) {
+  return std::make_unique<TerminalHost>(colours, stalledLine);
+}
 
 }  // namespace tyx

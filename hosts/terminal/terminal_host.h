@@ -3,8 +3,10 @@
 // terminal, tmux, an SSH session) and reads its keys there. It uses the
 // controlling terminal (/dev/tty) even when standard input and output are
 // redirected, and leaves the terminal as it found it on every end.
+#include <chrono>
 #include <memory>
 
+#include "host_shared/line/line_engine.h"
 #include "machine/host.h"
 
 namespace tyx {
@@ -18,7 +20,10 @@ enum class TerminalColours {
 // True when a controlling terminal can be opened.
 bool TerminalAvailable();
 
-// Throws HostUnavailable, saying why, when there is no usable terminal.
-std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours);
+// Throws HostUnavailable, saying why, when there is no usable terminal. A
+// terminal that takes nothing for `stalledLine` (a stalled SSH link) ends
+// the program as a hang-up does.
+std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours,
+                                         std::chrono::milliseconds stalledLine = kStalledLineBound);
 
 }  // namespace tyx
