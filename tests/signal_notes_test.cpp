@@ -3,13 +3,21 @@
 // process.
 #include "host_shared/posix/signal_notes.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cstring>
 #include <optional>
@@ -113,6 +121,111 @@ TEST(CrashRestore, ACrashPutsBackWhatWasFoundThenDiesOfItsSignal) {
     EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), terminal ? "left" : "");
     for (int fd : {controller, tty, line[0], line[1]}) ::close(fd);
   }
+}
+
+// Every signal whose default ends the process puts the terminal back first
+// and then ends it as the signal would have.
+TEST(CrashRestore, EverySignalThatWouldEndTheProcessRestoresFirst) {
+  int controller = -1;
+  int tty = -1;
+  ASSERT_EQ(::openpty(&controller, &tty, nullptr, nullptr, nullptr), 0);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(tty, &found), 0);
+  for (const int signal : CrashRestore::Signals()) {
+    SCOPED_TRACE(::strsignal(signal));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(signal, SIG_DFL);  // as a process starts (a sanitizer's own handler aside)
+      CrashRestore crash;
+      crash.Install({.bytesFd = tty, .bytes = "!", .modesFd = tty, .modes = found, .flagsOf = {}});
+      const termios raw = RawModes(found);
+      ::tcsetattr(tty, TCSANOW, &raw);
+      crash.Arm(true);
+      ::raise(signal);
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    termios now{};
+    ASSERT_EQ(::tcgetattr(tty, &now), 0);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+    char byte = 0;
+    EXPECT_EQ(::read(controller, &byte, 1), 1);
+    EXPECT_EQ(byte, '!');
+  }
+  ::close(controller);
+  ::close(tty);
+}
+
+// A board's telnet socket, made non-blocking and without Nagle's delay by
+// the door, is as the board left it after SIGQUIT.
+TEST(CrashRestore, SigquitPutsTheSocketBackAsTheBoardLeftIt) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int line = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(line, 0);
+  const int foundFlags = ::fcntl(line, F_GETFL);
+  ASSERT_FALSE(foundFlags & O_NONBLOCK);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CrashRestore crash;
+    crash.Install({.bytesFd = line, .bytes = {}, .modesFd = -1, .modes = std::nullopt, .flagsOf = {line},
+                   .noDelayFd = line, .noDelay = 0});
+    ::fcntl(line, F_SETFL, foundFlags | O_NONBLOCK);
+    const int on = 1;
+    ::setsockopt(line, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    crash.Arm(true);
+    ::raise(SIGQUIT);
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+  EXPECT_EQ(::fcntl(line, F_GETFL), foundFlags);
+  int noDelay = -1;
+  socklen_t size = sizeof noDelay;
+  ASSERT_EQ(::getsockopt(line, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+  EXPECT_EQ(noDelay, 0);
+  for (int fd : {line, caller, listener}) ::close(fd);
+}
+
+// A file-size limit makes the write that passes it fail (EFBIG), as a full
+// disk would, instead of killing the process with the line in raw modes.
+TEST(CrashRestore, AFileSizeLimitIsAFailedWriteNotADeath) {
+  const std::string path = ::testing::TempDir() + "tyx-file-size-" + std::to_string(::getpid());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CrashRestore crash;
+    crash.Install({.bytesFd = -1, .bytes = {}, .modesFd = -1, .modes = std::nullopt, .flagsOf = {}});
+    crash.Arm(true);
+    const rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const ssize_t first = ::write(fd, "abcd", 4);
+    const ssize_t beyond = ::write(fd, "e", 1);
+    ::_exit(first == 4 && beyond < 0 && errno == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << ::strsignal(WTERMSIG(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::remove(path.c_str());
 }
 
 }  // namespace
