@@ -1,9 +1,7 @@
 #include "hosts/web/web_host.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "host_shared/picture/blink.h"
 #include "machine/cp437.h"
 #include "machine/pc_keys.h"
 
@@ -22,11 +20,29 @@ void ToCanvasOrder(std::uint32_t* pixels, std::size_t count) {
   }
 }
 
-bool HasBlinkingCells(const Machine& machine) {
-  if (machine.InGraphics()) return false;
-  const auto& cells = machine.text.Cells();
-  return std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return (cell.attribute & 0x80) != 0; });
-}
+// The canvas's pixels as the shared presenter's surface: the picture's
+// rows are turned into the canvas's byte order as they are drawn.
+class CanvasSurface : public picture::PictureSurface {
+ public:
+  CanvasSurface(std::vector<std::uint32_t>& pixels, int width, int height)
+      : pixels_(pixels), width_(static_cast<std::size_t>(width)), height_(static_cast<std::size_t>(height)) {}
+  Pixels Begin(picture::Rect area, bool whole) override {
+    // Opaque black everywhere, the bars beside or around the picture included.
+    if (whole || pixels_.size() != width_ * height_) pixels_.assign(width_ * height_, 0xFF000000u);
+    return {TopLeft(area), width_};
+  }
+  void End(picture::Rect area, int first, int end) override {
+    for (int row = first; row < end; ++row) ToCanvasOrder(TopLeft(area) + static_cast<std::size_t>(row) * width_, static_cast<std::size_t>(area.width));
+  }
+
+ private:
+  std::uint32_t* TopLeft(picture::Rect area) {
+    return pixels_.data() + static_cast<std::size_t>(area.y) * width_ + static_cast<std::size_t>(area.x);
+  }
+  std::vector<std::uint32_t>& pixels_;
+  std::size_t width_;
+  std::size_t height_;
+};
 
 }  // namespace
 
@@ -37,7 +53,8 @@ void WebHost::BeginSession() {
   keys_.clear();
   breakPending_ = false;
   restartAsked_ = false;
-  shownVersion_.reset();
+  blink_.Forget();
+  presenter_.Forget();
 }
 
 void WebHost::Deliver(Machine& machine) {
@@ -93,79 +110,39 @@ void WebHost::Finish(Machine& machine, int exitCode, const std::string& lastLine
 
 void WebHost::WaitForRestart() {
   while (!restartAsked_) {
-    if (resized_ && shown_.width > 0) {
-      const IndexedFrame last = shown_;
-      Show(last, true);
+    if (width_ > 0 && height_ > 0 && !clock_.Hidden()) {
+      const picture::Rect area = picture::FitPicture({width_, height_});
+      CanvasSurface surface(pixels_, width_, height_);
+      if (resized_) Show(presenter_.Redraw(area, surface), area);
+      resized_ = false;
     }
     page_.Wait(std::nullopt);
   }
 }
 
-std::optional<double> WebHost::NextBlink(const Machine& machine, bool cursor) const {
-  if (machine.InGraphics()) return std::nullopt;
+std::optional<double> WebHost::NextBlink(const Machine& machine, bool cursor) {
   const auto now = static_cast<std::uint64_t>(clock_.ProgramMs(page_.NowMs()));
-  std::optional<std::uint64_t> next;
-  if (cursor) next = picture::NextToggle(now, picture::kCursorFrames);
-  if (HasBlinkingCells(machine)) {
-    const std::uint64_t blink = picture::NextToggle(now, picture::kCharacterBlinkFrames);
-    next = next ? std::min(*next, blink) : blink;
-  }
+  const std::optional<std::uint64_t> next = blink_.NextChange(machine, cursor, now);
   if (!next) return std::nullopt;
   return clock_.PageMsAt(static_cast<double>(*next));
 }
 
 void WebHost::Present(const Machine& machine, bool cursor) {
   if (width_ <= 0 || height_ <= 0 || clock_.Hidden()) return;
-  const picture::BlinkPhase phase = picture::BlinkAt(static_cast<std::uint64_t>(clock_.ProgramMs(page_.NowMs())));
-  FrameOptions options;
-  options.blinkVisible = !HasBlinkingCells(machine) || phase.charactersVisible;
-  options.showCursor = !machine.InGraphics() && cursor && phase.cursorOn;
-  if (!resized_ && shownVersion_ == machine.pictureVersion && shownCursor_ == options.showCursor &&
-      shownBlinkVisible_ == options.blinkVisible) {
-    return;
-  }
-  RenderFrame(machine, options, frame_);
-  Show(frame_, resized_);
-  shownVersion_ = machine.pictureVersion;
-  shownCursor_ = options.showCursor;
-  shownBlinkVisible_ = options.blinkVisible;
+  const FrameOptions options =
+      blink_.OptionsAt(machine, cursor, static_cast<std::uint64_t>(clock_.ProgramMs(page_.NowMs())));
+  if (resized_) presenter_.DrawWhole();
+  resized_ = false;
+  const picture::Rect area = picture::FitPicture({width_, height_});
+  CanvasSurface surface(pixels_, width_, height_);
+  Show(presenter_.Present(machine, options, area, surface), area);
 }
 
-void WebHost::Show(const IndexedFrame& frame, bool whole) {
-  const picture::Rect area = picture::FitPicture({width_, height_});
-  if (area.width <= 0 || area.height <= 0) return;
-  const std::size_t pitch = static_cast<std::size_t>(width_);
-  std::uint32_t* topLeft = nullptr;
-  const auto rowStart = [&](int row) { return topLeft + static_cast<std::size_t>(row) * pitch; };
-
-  int firstRow = 0;
-  int lastRow = frame.height - 1;
-  if (!whole && (shown_.width != frame.width || shown_.height != frame.height)) whole = true;
-  if (whole) {
-    // Opaque black everywhere, the bars beside or around the picture included.
-    pixels_.assign(pitch * static_cast<std::size_t>(height_), 0xFF000000u);
-  } else {
-    // Only the rows that changed: a cursor's blink or a type-out step
-    // touches a few.
-    const std::size_t width = static_cast<std::size_t>(frame.width);
-    const auto rowDiffers = [&](int row) {
-      const std::size_t start = static_cast<std::size_t>(row) * width;
-      return std::memcmp(frame.pixels.data() + start, shown_.pixels.data() + start, width) != 0;
-    };
-    while (firstRow <= lastRow && !rowDiffers(firstRow)) ++firstRow;
-    while (lastRow >= firstRow && !rowDiffers(lastRow)) --lastRow;
-    if (firstRow > lastRow) return;
-  }
-  topLeft = pixels_.data() + static_cast<std::size_t>(area.y) * pitch + static_cast<std::size_t>(area.x);
-  const picture::PictureScaler::Rows rows =
-      scaler_.ScaleRows(frame, {area.width, area.height}, topLeft, pitch, firstRow, lastRow);
-  for (int row = rows.first; row < rows.end; ++row) ToCanvasOrder(rowStart(row), static_cast<std::size_t>(area.width));
-  if (&frame != &shown_) shown_ = frame;
-  if (whole) {
+void WebHost::Show(const picture::PicturePresenter::Drawn& drawn, picture::Rect area) {
+  if (drawn.whole) {
     page_.Present(pixels_.data(), width_, height_, 0, height_);
-    resized_ = false;
-  } else if (rows.end > rows.first) {
-    page_.Present(pixels_.data(), width_, height_, area.y + rows.first, area.y + rows.end);
+  } else if (drawn.end > drawn.first) {
+    page_.Present(pixels_.data(), width_, height_, area.y + drawn.first, area.y + drawn.end);
   }
 }
 

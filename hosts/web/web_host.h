@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host_shared/picture/picture_scaler.h"
+#include "host_shared/picture/blink_schedule.h"
+#include "host_shared/picture/picture_presenter.h"
 #include "hosts/web/page.h"
 #include "hosts/web/page_clock.h"
 #include "hosts/web/web_keys.h"
@@ -61,10 +62,11 @@ class WebHost : public Host {
   bool HasNews() const { return !keys_.empty() || breakPending_; }
   // Shows the machine's picture, the cursor when asked (and in its on phase).
   void Present(const Machine& machine, bool cursor);
-  void Show(const IndexedFrame& frame, bool whole);
+  // Puts what the presenter drew on the page's canvas.
+  void Show(const picture::PicturePresenter::Drawn& drawn, picture::Rect area);
   // The page time of the next change the picture makes by itself (cursor,
   // blinking characters), if any.
-  std::optional<double> NextBlink(const Machine& machine, bool cursor) const;
+  std::optional<double> NextBlink(const Machine& machine, bool cursor);
   void WaitUntil(std::optional<double> pageMs);
 
   Page& page_;
@@ -76,14 +78,10 @@ class WebHost : public Host {
 
   int width_ = 0;  // the canvas, in device pixels
   int height_ = 0;
-  bool resized_ = true;
-  IndexedFrame frame_;
-  IndexedFrame shown_;  // the picture on the canvas
-  std::optional<std::uint64_t> shownVersion_;
-  bool shownCursor_ = false;
-  bool shownBlinkVisible_ = true;
-  picture::PictureScaler scaler_;
-  std::vector<std::uint32_t> pixels_;
+  bool resized_ = true;  // the canvas's pixels are to be drawn whole
+  picture::BlinkSchedule blink_;
+  picture::PicturePresenter presenter_;
+  std::vector<std::uint32_t> pixels_;  // the canvas's pixels
 };
 
 }  // namespace tyx::web

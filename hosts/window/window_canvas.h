@@ -5,13 +5,12 @@
 // Both take the picture as XRGB8888 rows of its 4:3 area.
 #include <SDL.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "host_shared/picture/picture_fit.h"
+#include "host_shared/picture/picture_presenter.h"
 
 namespace tyx::window {
 
@@ -21,26 +20,14 @@ class CanvasError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class WindowCanvas {
+// The window's canvas is where the shared presenter draws (Begin, End).
+class WindowCanvas : public picture::PictureSurface {
  public:
-  // Where the scaled rows go: `pitch` pixels apart, the area's top left first.
-  struct Pixels {
-    std::uint32_t* data = nullptr;
-    std::size_t pitch = 0;
-  };
-
-  virtual ~WindowCanvas() = default;
-
   // How the picture reaches the window, for the trace.
   virtual std::string Describe() const = 0;
   // Takes up the window's present size and returns it in pixels. Throws
   // CanvasError when the window can no longer be drawn.
   virtual picture::Size Resize() = 0;
-  // Starts drawing rows of the picture in `area`; with `whole`, the black
-  // bars around it are drawn again too. Null data: nothing can be drawn now.
-  virtual Pixels Begin(picture::Rect area, bool whole) = 0;
-  // Rows [first, end) of the area have been written.
-  virtual void End(picture::Rect area, int first, int end) = 0;
   // Puts what was drawn on the screen: rows [first, end) of the area, or
   // everything with `all`.
   virtual void Show(picture::Rect area, int first, int end, bool all) = 0;

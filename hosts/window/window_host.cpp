@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host_shared/picture/blink.h"
+#include "host_shared/picture/blink_schedule.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_beeper.h"
 #include "hosts/window/window_canvas.h"
@@ -67,7 +68,6 @@ class WindowHost : public Host {
   void ActOnUndecided(Machine& machine);
   // When the picture next changes by itself: the cursor or blinking text.
   std::optional<Clock::time_point> NextWake(const Machine& machine, bool cursor);
-  bool HasBlinkingCells(const Machine& machine);
   void Present(const Machine& machine, bool cursor);
   void ToggleFullscreen();
   void Shutdown();
@@ -84,8 +84,7 @@ class WindowHost : public Host {
   };
   window::StrokeText strokeText_ = window::StrokeText::Typed;
   std::optional<Stroke> undecided_;
-  std::uint64_t blinkCheckedVersion_ = ~std::uint64_t{0};
-  bool blinkingCells_ = false;
+  picture::BlinkSchedule blink_;
   Clock::time_point epoch_ = Clock::now();
   bool trace_ = window::TraceWanted();
   bool firstFrameTraced_ = false;
@@ -283,32 +282,17 @@ void WindowHost::ActOnUndecided(Machine& machine) {
   Act(action, machine);
 }
 
-bool WindowHost::HasBlinkingCells(const Machine& machine) {
-  if (machine.InGraphics()) return false;
-  if (blinkCheckedVersion_ != machine.pictureVersion) {
-    const auto& cells = machine.text.Cells();
-    blinkingCells_ = std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & 0x80; });
-    blinkCheckedVersion_ = machine.pictureVersion;
-  }
-  return blinkingCells_;
-}
-
 std::optional<Clock::time_point> WindowHost::NextWake(const Machine& machine, bool cursor) {
   std::optional<Clock::time_point> wake = beeper_.CloseDue();
-  if (machine.InGraphics()) return wake;
-  const std::uint64_t now = ElapsedMs(Clock::now());
-  const auto earliest = [&](std::uint64_t ms) { wake = wake ? std::min(*wake, AtMs(ms)) : AtMs(ms); };
-  if (cursor) earliest(picture::NextToggle(now, picture::kCursorFrames));
-  if (HasBlinkingCells(machine)) earliest(picture::NextToggle(now, picture::kCharacterBlinkFrames));
+  if (const std::optional<std::uint64_t> blink = blink_.NextChange(machine, cursor, ElapsedMs(Clock::now()))) {
+    wake = wake ? std::min(*wake, AtMs(*blink)) : AtMs(*blink);
+  }
   return wake;
 }
 
 void WindowHost::Present(const Machine& machine, bool cursor) {
   if (!presenter_) return;
-  const picture::BlinkPhase phase = picture::BlinkAt(ElapsedMs(Clock::now()));
-  FrameOptions options;
-  options.blinkVisible = !HasBlinkingCells(machine) || phase.charactersVisible;
-  options.showCursor = !machine.InGraphics() && cursor && phase.cursorOn;
+  const FrameOptions options = blink_.OptionsAt(machine, cursor, ElapsedMs(Clock::now()));
   const picture::Size before = presenter_->Drawable();
   bool drew = false;
   try {

@@ -1,14 +1,14 @@
 #pragma once
-// The machine's picture in the window: rendered as the adapter outputs it,
-// scaled by the shared scaler into the window's 4:3 area and drawn on a
-// canvas, only when it changed, and then only the rows that did.
-#include <cstdint>
+// The machine's picture in the window: the shared presenter
+// (host_shared/picture) draws it on the window's canvas, only when it changed
+// and then only the rows that did; this adds what a window needs: taking
+// up a new size, and putting everything on the screen again when the window
+// is uncovered.
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "host_shared/picture/picture_scaler.h"
+#include "host_shared/picture/picture_presenter.h"
 #include "hosts/window/window_canvas.h"
 #include "machine/frame.h"
 #include "machine/machine.h"
@@ -33,31 +33,11 @@ class WindowPresenter {
   bool Present(const Machine& machine, const FrameOptions& options);
 
  private:
-  // What is on the screen, so a picture is drawn only when it changes.
-  struct Shown {
-    std::uint64_t version = 0;
-    VideoMode mode = VideoMode::Text80x25;
-    bool blinkVisible = true;
-    bool showCursor = false;
-    bool operator==(const Shown&) const = default;
-  };
-  struct Rows {
-    int first = 0;
-    int end = 0;
-  };
-
-  // Scales the picture (all of it, or only what changed since the last one)
-  // onto the canvas and returns the rows of the area it changed.
-  Rows Draw(const Machine& machine, const FrameOptions& options, picture::Rect area, bool whole);
-
   std::unique_ptr<WindowCanvas> canvas_;
   bool resized_ = true;
   bool exposed_ = false;
   picture::Size drawable_;
-  std::optional<Shown> shown_;
-  IndexedFrame frame_;
-  IndexedFrame drawn_;  // the picture on the canvas
-  picture::PictureScaler scaler_;
+  picture::PicturePresenter presenter_;
 };
 
 }  // namespace tyx::window

@@ -1,0 +1,58 @@
+#include "host_shared/picture/picture_presenter.h"
+
+#include <cstring>
+#include <utility>
+
+namespace tyx::picture {
+
+namespace {
+bool SameSize(const IndexedFrame& a, const IndexedFrame& b) { return a.width == b.width && a.height == b.height; }
+}  // namespace
+
+bool PicturePresenter::Shows(const Machine& machine, const FrameOptions& options) const {
+  const Shown wanted{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor};
+  return !wholeNext_ && shown_ && *shown_ == wanted;
+}
+
+PicturePresenter::Drawn PicturePresenter::Present(const Machine& machine, const FrameOptions& options, Rect area,
+                                                  PictureSurface& surface) {
+  if (Shows(machine, options)) return {};
+  RenderFrame(machine, options, frame_);
+  const bool whole = wholeNext_;
+  shown_ = Shown{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor};
+  return Draw(area, whole, surface);
+}
+
+PicturePresenter::Drawn PicturePresenter::Redraw(Rect area, PictureSurface& surface) {
+  if (drawn_.width <= 0 || drawn_.height <= 0) return {};
+  frame_ = drawn_;
+  return Draw(area, true, surface);
+}
+
+PicturePresenter::Drawn PicturePresenter::Draw(Rect area, bool whole, PictureSurface& surface) {
+  // Until a picture reaches a surface, the next one is drawn as whole as this one.
+  if (area.width <= 0 || area.height <= 0) return {};
+  int firstRow = 0;
+  int lastRow = frame_.height - 1;
+  if (!SameSize(frame_, drawn_)) whole = true;
+  if (!whole) {
+    const std::size_t width = static_cast<std::size_t>(frame_.width);
+    const auto rowDiffers = [&](int row) {
+      const std::size_t start = static_cast<std::size_t>(row) * width;
+      return std::memcmp(frame_.pixels.data() + start, drawn_.pixels.data() + start, width) != 0;
+    };
+    while (firstRow <= lastRow && !rowDiffers(firstRow)) ++firstRow;
+    while (lastRow >= firstRow && !rowDiffers(lastRow)) --lastRow;
+    if (firstRow > lastRow) return {};
+  }
+  const PictureSurface::Pixels pixels = surface.Begin(area, whole);
+  if (!pixels.data) return {};  // nothing reached the surface: wholeNext_ stays as it was
+  if (whole) wholeNext_ = false;
+  const PictureScaler::Rows rows =
+      scaler_.ScaleRows(frame_, {area.width, area.height}, pixels.data, pixels.pitch, firstRow, lastRow);
+  surface.End(area, rows.first, rows.end);
+  std::swap(frame_, drawn_);
+  return {whole, rows.first, rows.end};
+}
+
+}  // namespace tyx::picture
