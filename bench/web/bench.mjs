@@ -1,10 +1,15 @@
 // The web page's benchmarks, in Debian's headless Chromium on 127.0.0.1:
 //   - the bytes a first visit transfers, as sent and gzipped (goal: under 150 KB gzipped in all)
-//   - the time from navigation to the first drawn menu (goal: under 300 ms)
+//   - the gzipped bytes of the single file tyx-apply.html (goal: under 150 KB)
+//   - the time from navigation to the first drawn menu (goal: under 300 ms), side by side with a
+//     blank page that draws one canvas frame, in the same browser and run, as a ratio (goal: 1.5),
+//     and where the time goes (the page, the module's download, its compiling and instantiating,
+//     the program's start, its first picture)
 //   - the CPU the page's renderer process uses while the page waits at the menu for 10 s (goal: below 1 %)
 //   - the drift of the 12-second type-out of the questionnaire's first line (goal: within 5 ms)
 // Run by scripts/web --bench; TYX_WEB_SITE is the built page's folder.
-import { readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
@@ -43,21 +48,53 @@ async function transferredBytes(server) {
   }
 }
 
-async function firstMenuMs(server, runs) {
+// A blank page that draws one frame on a canvas of the same size, the
+// yardstick of the first menu.
+const kBlankPage = `<!doctype html><html><head><meta charset="utf-8"><title>blank</title>
+<style>html,body{height:100%;margin:0;background:#000}canvas{display:block;width:100vw;height:75vw}</style></head>
+<body><canvas id="c"></canvas><script>
+const c = document.getElementById('c');
+const r = c.getBoundingClientRect();
+c.width = Math.round(r.width * devicePixelRatio); c.height = Math.round(r.height * devicePixelRatio);
+const x = c.getContext('2d', {alpha: false});
+x.putImageData(new ImageData(new Uint8ClampedArray(c.width * c.height * 4).fill(255), c.width, c.height), 0, 0);
+performance.mark('blank-first-frame');
+</script></body></html>`;
+
+// Each load of the page and of the blank page, alternately, in one browser.
+async function firstMenuMs(server, blankServer, runs) {
   const browser = await openBrowser();
   const times = [];
+  const blanks = [];
+  const parts = [];
   try {
     for (let i = 0; i < runs; ++i) {
+      const blank = await browser.context.newPage();
+      await blank.goto(blankServer.url + 'blank.html');
+      await blank.waitForFunction(() => performance.getEntriesByName('blank-first-frame').length > 0);
+      blanks.push(await blank.evaluate(() => performance.getEntriesByName('blank-first-frame')[0].startTime));
+      await blank.close();
       const page = await browser.context.newPage();
       await page.goto(server.url);
       await waitForMenu(page);
-      times.push(await page.evaluate(() => performance.getEntriesByName('tyx-first-frame')[0].startTime));
+      const marks = await page.evaluate(() => {
+        const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
+        const navigation = performance.getEntriesByType('navigation')[0];
+        const module = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('.wasm')) || {};
+        const loader = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('tyx-apply.js')) || {};
+        return {
+          page: navigation.responseEnd, loader: loader.responseEnd, moduleStart: module.startTime,
+          moduleEnd: module.responseEnd, ready: at('tyx-module-ready'), start: at('tyx-start'), frame: at('tyx-first-frame'),
+        };
+      });
+      times.push(marks.frame);
+      parts.push(marks);
       await page.close();
     }
   } finally {
     await browser.close();
   }
-  return times;
+  return { times, blanks, parts };
 }
 
 // The CPU time (ms) of every renderer process that carries this profile.
@@ -128,15 +165,26 @@ async function typeOutDrift(server, runs) {
 }
 
 const server = await serveFolder(site);
+const blankFolder = mkdtempSync(join(tmpdir(), 'tyx-web-blank-'));
+writeFileSync(join(blankFolder, 'blank.html'), kBlankPage);
+const blankServer = await serveFolder(blankFolder);
 try {
   const files = await transferredBytes(server);
   const sum = (key) => files.reduce((total, file) => total + file[key], 0);
   console.log('first visit:');
   for (const file of files) console.log(`  ${file.path.padEnd(18)} ${String(file.bytes).padStart(8)} B  ${String(file.gzipped).padStart(7)} B gzipped`);
   console.log(`  ${'in all'.padEnd(18)} ${String(sum('bytes')).padStart(8)} B  ${String(sum('gzipped')).padStart(7)} B gzipped (goal: under 153600)`);
+  const single = readFileSync(join(site, 'tyx-apply.html'));
+  console.log(`single file tyx-apply.html: ${single.length} B, ${gzipSync(single, { level: 9 }).length} B gzipped (goal: under 153600)`);
 
-  const times = await firstMenuMs(server, 7);
+  const { times, blanks, parts } = await firstMenuMs(server, blankServer, 7);
   console.log(`first drawn menu: median ${median(times).toFixed(1)} ms, slowest ${Math.max(...times).toFixed(1)} ms of ${times.length} loads (goal: under 300 ms)`);
+  console.log(`blank page's one canvas frame: median ${median(blanks).toFixed(1)} ms; ratio ${(median(times) / median(blanks)).toFixed(2)} (goal: within 1.5)`);
+  const part = (from, to) => median(parts.map((p) => p[to] - p[from])).toFixed(1);
+  console.log(`  where the time goes (medians, ms): page received ${median(parts.map((p) => p.page)).toFixed(1)}, ` +
+    `loader received +${part('page', 'loader')}, module requested at ${median(parts.map((p) => p.moduleStart)).toFixed(1)}, ` +
+    `module received +${part('moduleStart', 'moduleEnd')}, compiled and instantiated +${part('moduleEnd', 'ready')}, ` +
+    `program started +${part('ready', 'start')}, first picture +${part('start', 'frame')}`);
 
   const idle = await idleCpu(server, 10);
   console.log(`waiting at the menu for 10 s: renderer process ${idle.rendererPercent.toFixed(2)} % of a core, ` +
@@ -147,4 +195,6 @@ try {
 console.log(`12-second type-out: drift ${drifts.map((d) => d.toFixed(1) + ' ms').join(', ')} (goal: within 5 ms)`);
 } finally {
   await server.close();
+  await blankServer.close();
+  rmSync(blankFolder, { recursive: true, force: true });
 }

@@ -7,19 +7,27 @@ namespace tyx::picture {
 
 namespace {
 bool SameSize(const IndexedFrame& a, const IndexedFrame& b) { return a.width == b.width && a.height == b.height; }
+TextWindow ViewOf(const TextWindow* view) { return view ? *view : TextWindow{}; }
 }  // namespace
 
-bool PicturePresenter::Shows(const Machine& machine, const FrameOptions& options) const {
-  const Shown wanted{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor};
+bool PicturePresenter::Shows(const Machine& machine, const FrameOptions& options, const TextWindow* view) const {
+  const Shown wanted{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor, ViewOf(view)};
   return !wholeNext_ && shown_ && *shown_ == wanted;
 }
 
 PicturePresenter::Drawn PicturePresenter::Present(const Machine& machine, const FrameOptions& options, Rect area,
-                                                  PictureSurface& surface) {
-  if (Shows(machine, options)) return {};
-  RenderFrame(machine, options, frame_);
+                                                  PictureSurface& surface, const TextWindow* view) {
+  if (Shows(machine, options, view)) return {};
+  // Another window onto the screen moves every pixel, and may leave bars.
+  if (shown_ && shown_->view != ViewOf(view)) wholeNext_ = true;
+  if (view) {
+    RenderFrame(machine, options, whole_);
+    CropFrame(whole_, *view, GlyphHeight(machine.mode), frame_);
+  } else {
+    RenderFrame(machine, options, frame_);
+  }
   const bool whole = wholeNext_;
-  shown_ = Shown{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor};
+  shown_ = Shown{machine.pictureVersion, machine.mode, options.blinkVisible, options.showCursor, ViewOf(view)};
   return Draw(area, whole, surface);
 }
 

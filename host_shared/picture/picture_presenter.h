@@ -10,6 +10,7 @@
 
 #include "host_shared/picture/picture_fit.h"
 #include "host_shared/picture/picture_scaler.h"
+#include "host_shared/picture/text_view.h"
 #include "machine/frame.h"
 #include "machine/machine.h"
 
@@ -49,11 +50,13 @@ class PicturePresenter {
   // machine says nothing changed (a new machine whose numbering starts again).
   void Forget() { shown_.reset(); }
 
-  // True when the surface shows the machine just as `options` say.
-  bool Shows(const Machine& machine, const FrameOptions& options) const;
+  // True when the surface shows the machine just as `options` say (through
+  // `view`, a window onto the text screen, when there is one).
+  bool Shows(const Machine& machine, const FrameOptions& options, const TextWindow* view = nullptr) const;
   // Draws the machine as `options` say into `area`, unless it is shown
-  // already. Returns what it drew.
-  Drawn Present(const Machine& machine, const FrameOptions& options, Rect area, PictureSurface& surface);
+  // already; with a `view`, only the cells in it. Returns what it drew.
+  Drawn Present(const Machine& machine, const FrameOptions& options, Rect area, PictureSurface& surface,
+                const TextWindow* view = nullptr);
   // Draws the last picture again, whole, into a new area (a resize after the
   // program ended). Nothing when there is none.
   Drawn Redraw(Rect area, PictureSurface& surface);
@@ -64,6 +67,7 @@ class PicturePresenter {
     VideoMode mode = VideoMode::Text80x25;
     bool blinkVisible = true;
     bool showCursor = false;
+    TextWindow view;  // all 0 without one
     bool operator==(const Shown&) const = default;
   };
 
@@ -73,6 +77,7 @@ class PicturePresenter {
   bool wholeNext_ = true;
   std::optional<Shown> shown_;
   IndexedFrame frame_;
+  IndexedFrame whole_;  // the machine's whole picture, when a view shows part of it
   IndexedFrame drawn_;  // the picture on the surface
   PictureScaler scaler_;
 };

@@ -10,12 +10,14 @@ class BrowserPage : public Page {
   double NowMs() override;
   void Wait(std::optional<double> timeoutMs) override;
   void Present(const std::uint32_t* pixels, int width, int height, int firstRow, int endRow) override;
+  void ShowLine(const std::string& line) override;
   void Announce(Announcement kind, const std::string& text) override;
   void Bell() override;
   void Finished(int exitCode, const std::string& lastLine) override;
   int StoreFile(const std::string& name, std::string_view bytes) override;
   bool FileStored(const std::string& name) override;
-  void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody) override;
+  void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody,
+                   int storeError) override;
   bool PrefersReducedMotion() override;
 
   // Starts listening to the page: keys, text, size, visibility, buttons.

@@ -30,6 +30,10 @@ class Page {
   // pixels (bytes R, G, B, A in memory) on the canvas.
   virtual void Present(const std::uint32_t* pixels, int width, int height, int firstRow, int endRow) = 0;
 
+  // The line being typed (UTF-8; empty when none), for the field that
+  // screen readers read.
+  virtual void ShowLine(const std::string& line) = 0;
+
   // Says text (UTF-8) in the live region.
   virtual void Announce(Announcement kind, const std::string& text) = 0;
 
@@ -45,10 +49,13 @@ class Page {
   virtual int StoreFile(const std::string& name, std::string_view bytes) = 0;
   virtual bool FileStored(const std::string& name) = 0;
 
-  // The report has been stored: the browser saves it (its exact bytes) and
-  // the page offers to save it again or to send it by e-mail to mailTo,
-  // with mailBody (UTF-8) as the message.
-  virtual void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody) = 0;
+  // The report is written: the browser saves it (its exact bytes) to the
+  // person's device, and the page offers to save it again or to send it by
+  // e-mail to mailTo, with mailBody (UTF-8) as the message. storeError is
+  // the StoreFile result of the copy kept in the page's storage: 0, or why
+  // no copy could be kept (which the page says).
+  virtual void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody,
+                           int storeError) = 0;
 
   // The person asked their system for less motion.
   virtual bool PrefersReducedMotion() = 0;

@@ -14,7 +14,10 @@ var TyxPage = (function () {
   // The modifier bits of tyx_web_key_down.
   var kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32;
 
-  var canvas, context, field, live, ended, lastLineText, restartButton, reportBar, saveButton, mailLink;
+  var canvas, context, field, live, ended, lastLineText, restartButton, reportBar, saveButton, mailLink, reportNote;
+  // The line the program is reading, kept in the field so that screen
+  // readers echo typing and deletions as in any text field.
+  var line = '';
   var wakeUp = null;
   var timer = 0;
   var composing = false;
@@ -80,17 +83,28 @@ var TyxPage = (function () {
       (event.isComposing || event.keyCode === 229 ? kComposing : 0);
   }
 
+  // Keys reach the program whenever its field has the focus, whatever
+  // document.hasFocus() says (it is false in some browsers after a download).
   function onKeyDown(event) {
-    if (!document.hasFocus()) return;
     if (sendKey(event.key || '', event.code || '', modifiersOf(event))) {
       event.preventDefault();
       wakeSoon();
     }
   }
 
+  // The field holds the sentinel and, with a real keyboard, the program's
+  // line after it, all selected. A phone's keyboard composes words from
+  // what stands before the caret, so there the field holds the sentinel
+  // alone and a composition can never repeat text.
   function resetField() {
-    field.value = kSentinel;
-    field.setSelectionRange(selectSentinel ? 0 : kSentinel.length, kSentinel.length);
+    var value = kSentinel + (selectSentinel ? line : '');
+    if (field.value !== value) field.value = value;
+    field.setSelectionRange(selectSentinel ? 0 : value.length, value.length);
+  }
+
+  function showLine(text) {
+    line = text;
+    if (!composing) resetField();
   }
 
   // What the hidden field received since it was last reset: typed text,
@@ -105,8 +119,8 @@ var TyxPage = (function () {
       var text = data;
       if (typeof text !== 'string') {
         // A paste or an unnamed change: what stands beside the sentinel.
-        var kept = !selectSentinel && value.indexOf(kSentinel) === 0;
-        text = kept ? value.slice(kSentinel.length) : value;
+        var kept = value.indexOf(kSentinel) === 0;
+        text = kept ? value.slice(kSentinel.length + (selectSentinel ? line.length : 0)) : value;
       }
       if (text) withString(text, _tyx_web_text);
     }
@@ -137,6 +151,14 @@ var TyxPage = (function () {
     // elsewhere on the page, give it the focus back.
     document.addEventListener('pointerup', function (event) {
       if (!event.target.closest || !event.target.closest('button, a')) field.focus({preventScroll: true});
+    });
+    // A key typed while nothing else has the focus (after a download, say)
+    // gives the field the focus back and reaches the program.
+    document.addEventListener('keydown', function (event) {
+      if (event.target === field || (event.target.closest && event.target.closest('button, a, input'))) return;
+      if (!ended.hidden) return;
+      field.focus({preventScroll: true});
+      onKeyDown(event);
     });
     resetField();
   }
@@ -170,6 +192,38 @@ var TyxPage = (function () {
     return [Math.round(box.width * ratio), Math.round(box.height * ratio)];
   }
 
+  // Where the whole picture would give a text column fewer than 8 CSS
+  // pixels (a phone), the page shows the text screen zoomed to columns of
+  // at least 9, the picture as wide and tall as the visual viewport allows,
+  // and the key bar just above the on-screen keyboard.
+  var kLegibleColumn = 8;
+  var kZoomedColumn = 9;
+  var zoomed = false;
+  var viewColumns = -1;
+
+  function layout() {
+    var viewport = window.visualViewport;
+    var width = viewport ? viewport.width : window.innerWidth;
+    var height = viewport ? viewport.height : window.innerHeight;
+    if (viewport) {
+      document.body.style.top = viewport.offsetTop + 'px';
+      document.body.style.height = height + 'px';
+    }
+    var under = byId('under').getBoundingClientRect().height;
+    var wholeWidth = Math.min(width, (height - under) * 4 / 3);
+    var zoom = wholeWidth / 80 < kLegibleColumn;
+    if (zoom !== zoomed) {
+      zoomed = zoom;
+      document.body.classList.toggle('zoomed', zoom);
+    }
+    var columns = zoom ? Math.floor(canvas.getBoundingClientRect().width / kZoomedColumn) : 0;
+    if (columns !== viewColumns) {
+      viewColumns = columns;
+      _tyx_web_view(columns);
+      wakeSoon();
+    }
+  }
+
   function resizeTo(size) {
     // Setting the size clears the canvas, so only a new size is set and told.
     if (canvas.width === size[0] && canvas.height === size[1]) return;
@@ -180,6 +234,12 @@ var TyxPage = (function () {
   }
 
   function listenToSize() {
+    layout();
+    window.addEventListener('resize', layout);
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', layout);
+      window.visualViewport.addEventListener('scroll', layout);
+    }
     canvas.width = canvas.height = 0;
     resizeTo(canvasSize(null));
     if (typeof ResizeObserver === 'undefined') {
@@ -189,6 +249,7 @@ var TyxPage = (function () {
       return;
     }
     var observer = new ResizeObserver(function (entries) {
+      layout();
       resizeTo(canvasSize(entries[entries.length - 1]));
     });
     try {
@@ -219,6 +280,13 @@ var TyxPage = (function () {
     reportBar = byId('report');
     saveButton = byId('save');
     mailLink = byId('mail');
+    reportNote = byId('report-note');
+    var keysToggle = byId('keys-toggle');
+    keysToggle.addEventListener('click', function () {
+      var help = byId('help');
+      help.hidden = !help.hidden;
+      keysToggle.setAttribute('aria-expanded', String(!help.hidden));
+    });
     listenToField();
     listenToKeyBar();
     listenToSize();
@@ -273,6 +341,7 @@ var TyxPage = (function () {
     lastLineText.textContent = lastLine || 'The program has ended.';
     ended.hidden = false;
     announce(0, lastLineText.textContent);
+    announce(0, 'A button under the picture: Start again.');
     document.documentElement.setAttribute('data-exit-code', String(exitCode));
     restartButton.focus({preventScroll: true});
   }
@@ -301,27 +370,50 @@ var TyxPage = (function () {
     }
   }
 
+  // Saves the report to the visitor's device; false when the browser
+  // refused the download.
   function saveReport() {
-    if (!report) return;
-    var url = URL.createObjectURL(new Blob([report.bytes], {type: 'application/octet-stream'}));
-    var link = document.createElement('a');
-    link.href = url;
-    link.download = kReportName;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function () {
-      URL.revokeObjectURL(url);
-    }, 60000);
+    if (!report) return false;
+    var url = null;
+    try {
+      url = URL.createObjectURL(new Blob([report.bytes], {type: 'application/octet-stream'}));
+      var link = document.createElement('a');
+      link.href = url;
+      link.download = kReportName;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () {
+        URL.revokeObjectURL(url);
+      }, 60000);
+      return true;
+    } catch (error) {
+      if (url) URL.revokeObjectURL(url);
+      return false;
+    }
   }
 
-  function offerReport(bytes, mailTo, mailBody) {
+  // Why the page's storage kept no copy, by the code storeFile answered.
+  var kNoCopy = {
+    1: 'No copy could be kept on this device: its storage for this page is full.',
+    2: 'No copy could be kept on this device: the browser does not let this page store data.',
+  };
+
+  // copy: storeFile's answer for the copy kept in the page's storage.
+  function offerReport(bytes, mailTo, mailBody, copy) {
     report = {bytes: bytes};
     mailLink.href = 'mailto:' + encodeURI(mailTo) + '?subject=' + encodeURIComponent(kReportName) +
       '&body=' + encodeURIComponent(mailBody);
     mailLink.textContent = 'E-mail it to ' + mailTo;
     reportBar.hidden = false;
-    saveReport();
+    var saved = saveReport();
+    var notes = [];
+    if (!saved) notes.push('The browser could not save apply.nfo. Press Save apply.nfo again.');
+    if (kNoCopy[copy]) notes.push(kNoCopy[copy]);
+    reportNote.textContent = notes.join(' ');
+    reportNote.hidden = notes.length === 0;
+    announce(0, (saved ? 'apply.nfo saved.' : 'apply.nfo not saved.') + (notes.length ? ' ' + notes.join(' ') : ''));
+    announce(0, 'Buttons under the picture: Save apply.nfo again, ' + mailLink.textContent + '.');
   }
 
   function prefersReducedMotion() {
@@ -333,6 +425,7 @@ var TyxPage = (function () {
     sleep: sleep,
     present: present,
     announce: announce,
+    showLine: showLine,
     bell: bell,
     finished: finished,
     storeFile: storeFile,
@@ -349,5 +442,10 @@ window.tyxApply = {
   },
   programMs: function () {
     return _tyx_web_program_ms();
+  },
+  // The window onto the text screen the canvas shows, or null.
+  view: function () {
+    var shown = _tyx_web_view_shown();
+    return shown ? {columns: shown >> 8, rows: shown & 255} : null;
   },
 };

@@ -4,6 +4,12 @@
 
 namespace tyx::web {
 
+namespace {
+// The question answered on three lines, and how many.
+constexpr std::string_view kReasonQuestion = "Tell us:";
+constexpr int kReasonLines = 3;
+}  // namespace
+
 std::string SpokenText(std::string_view cp437) {
   std::string spoken;
   std::size_t start = 0;
@@ -28,6 +34,10 @@ void PageAnnouncer::TextShown(std::string_view text) {
   if (spoken.empty() || spoken == lastShown_) return;
   lastShown_ = spoken;
   page_.Announce(Announcement::Shown, spoken);
+  if (spoken.rfind(kReasonQuestion, 0) == 0) {
+    reasonLine_ = 1;
+    page_.Announce(Announcement::Shown, "line 1 of 3");
+  }
 }
 
 void PageAnnouncer::AnswerTaken(std::string_view text) {
@@ -35,6 +45,12 @@ void PageAnnouncer::AnswerTaken(std::string_view text) {
   // is news all the same.
   lastShown_.clear();
   page_.Announce(Announcement::Answered, Cp437ToUtf8(text));
+  if (reasonLine_ > 0 && reasonLine_ < kReasonLines) {
+    ++reasonLine_;
+    page_.Announce(Announcement::Shown, "line " + std::to_string(reasonLine_) + " of 3");
+  } else {
+    reasonLine_ = 0;
+  }
 }
 
 }  // namespace tyx::web

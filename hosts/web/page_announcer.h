@@ -18,11 +18,17 @@ class PageAnnouncer : public ProgramObserver {
   void AnswerTaken(std::string_view text) override;
 
   // A new session: what was said before may be said again.
-  void Reset() { lastShown_.clear(); }
+  void Reset() {
+    lastShown_.clear();
+    reasonLine_ = 0;
+  }
 
  private:
   Page& page_;
   std::string lastShown_;  // the menu is drawn again after every key it ignores
+  // The "Tell us" question takes three lines with no prompt of their own;
+  // each is said as "line N of 3". 0: not in that question.
+  int reasonLine_ = 0;
 };
 
 // Code page 437 text as a screen reader should get it: UTF-8, each line

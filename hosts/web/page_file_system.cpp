@@ -51,11 +51,11 @@ int PageFileSystem::Sync(FileHandle handle) { return drafts_.count(handle) ? 0 :
 int PageFileSystem::Replace(FileHandle handle) {
   const auto draft = drafts_.find(handle);
   if (draft == drafts_.end()) return EBADF;
-  // One store of the whole file: a failed one leaves the old report.
-  if (const int error = page_.StoreFile(draft->second.name, draft->second.bytes)) return error;
-  if (draft->second.name == kReportFileName) {
-    page_.OfferReport(draft->second.bytes, mailTo_, MailText(draft->second.bytes));
-  }
+  // One store of the whole file: a failed one leaves the old copy.
+  const int stored = page_.StoreFile(draft->second.name, draft->second.bytes);
+  if (draft->second.name != kReportFileName) return stored;
+  // The download is the report's output; the stored copy is a convenience.
+  page_.OfferReport(draft->second.bytes, mailTo_, MailText(draft->second.bytes), stored);
   return 0;
 }
 

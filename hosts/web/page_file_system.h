@@ -1,8 +1,10 @@
 #pragma once
 // The report's file system on a web page: files are kept in memory while
-// they are written and stored in the page's storage when they are put in
-// place, in one step, so a failed store leaves the previous report as it
-// was. The report, once stored, is saved to the person's device.
+// they are written and put in place in one step. On a page the person's
+// device is the disk: the report put in place is saved there by the
+// browser's download, its output. The page's storage keeps only a copy (for
+// "Save apply.nfo again" after a reload); a copy that cannot be kept (the
+// storage blocked, full or failing) loses nothing and is no write fault.
 #include <map>
 #include <string>
 #include <string_view>

@@ -55,6 +55,7 @@ void WebHost::BeginSession() {
   restartAsked_ = false;
   blink_.Forget();
   presenter_.Forget();
+  answer_.reset();
 }
 
 void WebHost::Deliver(Machine& machine) {
@@ -92,6 +93,7 @@ void WebHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
 void WebHost::WaitForKey(Machine& machine) {
   machine_ = &machine;
   Keyboard& keyboard = machine.keyboard;
+  FollowLine(machine);
   Deliver(machine);
   while (!keyboard.HasCode() && !keyboard.BreakPending()) {
     Present(machine, true);
@@ -111,7 +113,7 @@ void WebHost::Finish(Machine& machine, int exitCode, const std::string& lastLine
 void WebHost::WaitForRestart() {
   while (!restartAsked_) {
     if (width_ > 0 && height_ > 0 && !clock_.Hidden()) {
-      const picture::Rect area = picture::FitPicture({width_, height_});
+      const picture::Rect area = view_ ? ViewArea(*view_, viewGlyphHeight_) : picture::FitPicture({width_, height_});
       CanvasSurface surface(pixels_, width_, height_);
       if (resized_) Show(presenter_.Redraw(area, surface), area);
       resized_ = false;
@@ -133,9 +135,27 @@ void WebHost::Present(const Machine& machine, bool cursor) {
       blink_.OptionsAt(machine, cursor, static_cast<std::uint64_t>(clock_.ProgramMs(page_.NowMs())));
   if (resized_) presenter_.DrawWhole();
   resized_ = false;
-  const picture::Rect area = picture::FitPicture({width_, height_});
+  // A screen too small for the whole text screen shows a window onto it
+  // that follows the cursor; the graphics screens are shown whole.
+  if (viewColumns_ > 0 && !machine.InGraphics()) {
+    view_ = picture::FollowCursor(machine, view_.value_or(picture::TextWindow{}), viewColumns_, width_, height_);
+    viewGlyphHeight_ = GlyphHeight(machine.mode);
+  } else {
+    view_.reset();
+  }
+  const picture::Rect area = view_ ? ViewArea(*view_, viewGlyphHeight_) : picture::FitPicture({width_, height_});
   CanvasSurface surface(pixels_, width_, height_);
-  Show(presenter_.Present(machine, options, area, surface), area);
+  Show(presenter_.Present(machine, options, area, surface, view_ ? &*view_ : nullptr), area);
+}
+
+picture::Rect WebHost::ViewArea(const picture::TextWindow& view, int glyphHeight) const {
+  int width = width_;
+  int height = picture::WindowHeightAt(view, glyphHeight, width_);
+  if (height > height_ && height > 0) {
+    width = static_cast<int>(static_cast<long long>(width_) * height_ / height);
+    height = height_;
+  }
+  return {(width_ - width) / 2, (height_ - height) / 2, width, height};
 }
 
 void WebHost::Show(const picture::PicturePresenter::Drawn& drawn, picture::Rect area) {
@@ -159,6 +179,16 @@ void WebHost::Text(std::string_view utf8) {
 
 void WebHost::Break() { breakPending_ = true; }
 
+void WebHost::SetView(int columns) {
+  const int wanted = columns > 0 ? std::min(columns, kTextColumns) : 0;
+  if (wanted == viewColumns_) return;
+  viewColumns_ = wanted;
+  view_.reset();
+  resized_ = true;
+}
+
+std::optional<picture::TextWindow> WebHost::View() const { return view_; }
+
 void WebHost::Resize(int width, int height) {
   width_ = std::clamp(width, 0, kLargestSide);
   height_ = std::clamp(height, 0, kLargestSide);
@@ -176,6 +206,36 @@ void WebHost::SetHidden(bool hidden) {
 }
 
 void WebHost::Restart() { restartAsked_ = true; }
+
+void WebHost::FollowLine(const Machine& machine) {
+  std::string line;
+  if (machine.InGraphics()) {
+    answer_.reset();
+  } else {
+    const TextScreen& screen = machine.text;
+    const auto blank = [&](int column) {
+      const std::uint8_t ch = screen.At(column, screen.cursorRow).ch;
+      return ch == ' ' || ch == 0;
+    };
+    if (!answer_ || answer_->row != screen.cursorRow) {
+      // A new line: it is typed from the cursor into the blank cells there
+      // (a closing bracket or the row's end bounds it).
+      Answer answer{screen.cursorRow, screen.cursorColumn, screen.cursorColumn};
+      while (answer.end < screen.Columns() && blank(answer.end)) ++answer.end;
+      answer_ = answer;
+    }
+    int end = answer_->end;
+    while (end > answer_->column && blank(end - 1)) --end;
+    std::string cp437;
+    for (int column = answer_->column; column < end; ++column) {
+      cp437.push_back(static_cast<char>(screen.At(column, screen.cursorRow).ch));
+    }
+    line = Cp437ToUtf8(cp437);
+  }
+  if (line == lineShown_) return;
+  lineShown_ = line;
+  page_.ShowLine(line);
+}
 
 std::string WebHost::ScreenText() const {
   if (!machine_) return {};

@@ -14,6 +14,7 @@
 
 #include "host_shared/picture/blink_schedule.h"
 #include "host_shared/picture/picture_presenter.h"
+#include "host_shared/picture/text_view.h"
 #include "hosts/web/page.h"
 #include "hosts/web/page_clock.h"
 #include "hosts/web/web_keys.h"
@@ -47,6 +48,10 @@ class WebHost : public Host {
   void Text(std::string_view utf8);   // typed text (a phone's keyboard, an input method, a paste)
   void Break();                       // the key bar's Break
   void Resize(int width, int height);  // the canvas in device pixels
+  // Shows a window of this many columns (at most 80) onto the text screen,
+  // as many rows as fit, following the cursor: for a screen too small for
+  // the whole picture to be legible (a phone). 0: the whole picture.
+  void SetView(int columns);
   void SetHidden(bool hidden);
   void Restart();
 
@@ -55,6 +60,8 @@ class WebHost : public Host {
   std::string ScreenText() const;
   // The program's clock, in milliseconds, while a session runs.
   std::uint64_t ProgramMs() const;
+  // The window onto the text screen that the canvas shows, if it shows one.
+  std::optional<picture::TextWindow> View() const;
 
  private:
   // Moves the keys that came into the machine's keyboard.
@@ -64,10 +71,14 @@ class WebHost : public Host {
   void Present(const Machine& machine, bool cursor);
   // Puts what the presenter drew on the page's canvas.
   void Show(const picture::PicturePresenter::Drawn& drawn, picture::Rect area);
+  // Where on the canvas a window onto the text screen is shown.
+  picture::Rect ViewArea(const picture::TextWindow& view, int glyphHeight) const;
   // The page time of the next change the picture makes by itself (cursor,
   // blinking characters), if any.
   std::optional<double> NextBlink(const Machine& machine, bool cursor);
   void WaitUntil(std::optional<double> pageMs);
+  // Tells the page the line being typed at the cursor (none in graphics).
+  void FollowLine(const Machine& machine);
 
   Page& page_;
   PageClock clock_;
@@ -75,10 +86,21 @@ class WebHost : public Host {
   bool breakPending_ = false;
   bool restartAsked_ = false;
   const Machine* machine_ = nullptr;  // the running session's, for ScreenText
+  // Where the line being typed lies: its row, and its columns [column, end).
+  struct Answer {
+    int row = 0;
+    int column = 0;
+    int end = 0;
+  };
+  std::optional<Answer> answer_;
+  std::string lineShown_;
 
   int width_ = 0;  // the canvas, in device pixels
   int height_ = 0;
   bool resized_ = true;  // the canvas's pixels are to be drawn whole
+  int viewColumns_ = 0;  // SetView's; 0: the whole screen
+  std::optional<picture::TextWindow> view_;  // what the canvas shows of the text screen
+  int viewGlyphHeight_ = 16;
   picture::BlinkSchedule blink_;
   picture::PicturePresenter presenter_;
   std::vector<std::uint32_t> pixels_;  // the canvas's pixels

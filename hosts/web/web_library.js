@@ -15,6 +15,9 @@ mergeInto(LibraryManager.library, {
   tyx_web_present: function (pixels, width, height, firstRow, endRow) {
     TyxPage.present(pixels, width, height, firstRow, endRow);
   },
+  tyx_web_show_line: function (line) {
+    TyxPage.showLine(UTF8ToString(line));
+  },
   tyx_web_announce: function (kind, text) {
     TyxPage.announce(kind, UTF8ToString(text));
   },
@@ -30,8 +33,8 @@ mergeInto(LibraryManager.library, {
   tyx_web_file_stored: function (name) {
     return TyxPage.fileStored(UTF8ToString(name)) ? 1 : 0;
   },
-  tyx_web_offer_report: function (bytes, length, mailTo, mailBody) {
-    TyxPage.offerReport(HEAPU8.slice(bytes, bytes + length), UTF8ToString(mailTo), UTF8ToString(mailBody));
+  tyx_web_offer_report: function (bytes, length, mailTo, mailBody, copy) {
+    TyxPage.offerReport(HEAPU8.slice(bytes, bytes + length), UTF8ToString(mailTo), UTF8ToString(mailBody), copy);
   },
   tyx_web_prefers_reduced_motion: function () {
     return TyxPage.prefersReducedMotion() ? 1 : 0;

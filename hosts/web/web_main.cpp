@@ -61,6 +61,10 @@ EMSCRIPTEN_KEEPALIVE void tyx_web_resize(int width, int height) {
   if (app) app->host.Resize(width, height);
 }
 
+EMSCRIPTEN_KEEPALIVE void tyx_web_view(int columns) {
+  if (app) app->host.SetView(columns);
+}
+
 EMSCRIPTEN_KEEPALIVE void tyx_web_visibility(int hidden) {
   if (app) app->host.SetHidden(hidden != 0);
 }
@@ -74,6 +78,13 @@ EMSCRIPTEN_KEEPALIVE const char* tyx_web_screen_text() {
   static std::string text;
   text = app ? app->host.ScreenText() : std::string();
   return text.c_str();
+}
+
+// For the page's tests: the window onto the text screen (columns << 8 | rows), 0 for none.
+EMSCRIPTEN_KEEPALIVE int tyx_web_view_shown() {
+  if (!app) return 0;
+  const auto view = app->host.View();
+  return view ? view->columns << 8 | view->rows : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double tyx_web_program_ms() { return app ? static_cast<double>(app->host.ProgramMs()) : 0; }

@@ -43,6 +43,7 @@ class FakePage : public Page {
     canvas.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
   }
 
+  void ShowLine(const std::string& line) override { lines.push_back(line); }
   void Announce(Announcement kind, const std::string& text) override {
     announcements.push_back({kind, text, now});
   }
@@ -57,8 +58,9 @@ class FakePage : public Page {
     return 0;
   }
   bool FileStored(const std::string& name) override { return stored.count(name) != 0; }
-  void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody) override {
-    offers.push_back({std::string(bytes), mailTo, mailBody});
+  void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody,
+                   int storeError) override {
+    offers.push_back({std::string(bytes), mailTo, mailBody, storeError});
   }
   bool PrefersReducedMotion() override { return reducedMotion; }
 
@@ -72,6 +74,7 @@ class FakePage : public Page {
   };
   struct Offer {
     std::string bytes, mailTo, mailBody;
+    int storeError;
   };
 
   double now = 0;
@@ -82,6 +85,7 @@ class FakePage : public Page {
   Region lastPresent{};
   std::vector<std::uint32_t> canvas;
   std::vector<Said> announcements;
+  std::vector<std::string> lines;  // what ShowLine said, in order
   int bells = 0;
   std::optional<std::pair<int, std::string>> finished;
   std::map<std::string, std::string> stored;

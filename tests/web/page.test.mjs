@@ -2,7 +2,7 @@
 // takes keys on a desktop and on a phone, how it ends and starts again, a
 // hidden tab, reduced motion, and what it tells screen readers.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -11,7 +11,7 @@ import { openBrowser, runNative, serveFolder, sleep } from './support.mjs';
 
 const site = process.env.TYX_WEB_SITE;
 const native = process.env.TYX_NATIVE_BUILD;
-const tyxApply = join(native, 'app', 'tyx-apply');
+const tyxApply = join(native, 'cli', 'tyx-apply');
 const expectedPicture = join(native, 'tests', 'web', 'tyx_web_expected_picture');
 // Where the tests leave their screenshots of the page.
 const screenshots = process.env.TYX_WEB_SCREENSHOTS || join(site, '..', 'screenshots');
@@ -213,63 +213,305 @@ test('Ctrl+C ends the program with ^C under the picture, and Start again runs it
   }
 });
 
-test('a full storage keeps the previous report and ends as a full disk does', async () => {
+// Types a whole questionnaire with the keyboard (the answers, y, the
+// contact), then the closing key, and returns the download.
+async function typeQuestionnaire(page) {
+  await page.keyboard.press('a');
+  for (const answer of kAnswers) {
+    await page.keyboard.type(answer);
+    await page.keyboard.press('Enter');
+  }
+  await page.keyboard.press('y');
+  await page.keyboard.type(kContact);
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, /\[B\] in the menu\./);
+  const download = page.waitForEvent('download');
+  await page.keyboard.press('Space');
+  return download;
+}
+const kQuestionnaireScript = 'a' + kAnswers.map((answer) => `${answer}{Enter}`).join('') + `y${kContact}{Enter} `;
+
+// The storage faults a visitor's browser may have: each still saves the
+// report with its exact bytes and ends as a good write does.
+const kStorageFaults = [
+  { name: 'setItem throws SecurityError (site data blocked)', note: /does not let this page store data/,
+    install: () => { Storage.prototype.setItem = () => { throw new DOMException('blocked', 'SecurityError'); }; } },
+  { name: 'setItem throws QuotaExceededError (storage full, private mode)', note: /storage for this page is full/,
+    install: () => { Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; } },
+  { name: 'localStorage itself throws on access', note: /does not let this page store data/,
+    install: () => {
+      Object.defineProperty(window, 'localStorage', { configurable: true, get: () => { throw new DOMException('denied', 'SecurityError'); } });
+    } },
+];
+
+test('a storage that keeps no copy loses nothing: the report downloads with its exact bytes, the program ends well, the page says so', async () => {
+  const expected = headlessReport(kQuestionnaireScript + 'q');
+  for (const fault of kStorageFaults) {
+    const browser = await openBrowser({ reducedMotion: 'reduce' });
+    const { page } = browser;
+    try {
+      await page.addInitScript(fault.install);
+      await page.goto(server.url);
+      await waitForScreen(page, /Choose:/);
+      const saved = await typeQuestionnaire(page);
+      assert.deepEqual(readFileSync(await saved.path()), expected, fault.name);
+      await page.keyboard.press('q');
+      await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+      assert.equal(await page.getAttribute('html', 'data-exit-code'), '0', fault.name);
+      assert.equal(await page.textContent('#last-line'), 'The program has ended.', fault.name);
+      assert.match(await page.textContent('#report-note'), fault.note, fault.name);
+      assert.equal(await page.isVisible('#report-note'), true, fault.name);
+      const said = await liveTexts(page);
+      assert.ok(said.some((text) => text.startsWith('apply.nfo saved. ') && fault.note.test(text)), `${fault.name}: ${said.slice(-4)}`);
+      // Save again still offers the same bytes.
+      const again = page.waitForEvent('download');
+      await page.click('#save');
+      assert.deepEqual(readFileSync(await (await again).path()), expected, `${fault.name}: save again`);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+test('keys reach the program whatever document.hasFocus() says, and a key typed elsewhere brings the focus back', async () => {
   const browser = await openPage({ reducedMotion: 'reduce' });
   const { page } = browser;
   try {
-    await page.evaluate(() => {
-      localStorage.setItem('tyx-apply:apply.nfo', 'the previous report');
-      Storage.prototype.setItem = () => {
-        throw new DOMException('full', 'QuotaExceededError');
-      };
-    });
-    await page.keyboard.press('a');
-    for (let i = 0; i < 12; ++i) await page.keyboard.press('Enter');
-    await page.keyboard.press('n');
+    await page.evaluate(() => { document.hasFocus = () => false; });
+    await page.keyboard.press('F7');
+    await waitForScreen(page, /Handle \?/);
+    await page.keyboard.type('Zx');
+    await page.keyboard.press('Backspace');
     await page.keyboard.press('Enter');
-    await page.keyboard.press('Space');
-    await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
-    assert.equal(await page.textContent('#last-line'), 'Runtime error 101 at 0001:0230.');
-    assert.equal(await page.getAttribute('html', 'data-exit-code'), '101');
-    assert.equal(await page.evaluate(() => localStorage.getItem('tyx-apply:apply.nfo')), 'the previous report');
-    assert.equal(await page.isHidden('#report'), true, 'nothing to save');
+    await waitForScreen(page, /Handle \? {2}Z\s*\n/);
+    // The focus leaves the field (as after a download); the next key brings it back.
+    await page.evaluate(() => document.getElementById('keys').blur());
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'keys');
+    await page.keyboard.type('ZO');
+    await page.keyboard.press('Escape');
+    await page.keyboard.type('Y');
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, /abbreviation \? {2}Y\s*\n/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+    await page.keyboard.press('Control+c');
+    await page.waitForSelector('#ended:not([hidden])');
+    assert.equal(await page.textContent('#last-line'), '^C');
   } finally {
     await browser.close();
   }
 });
 
-test('on a phone a tap opens the hidden field, text comes by input events and the key bar has Enter and Break', async () => {
-  const browser = await openPage({
-    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true, reducedMotion: 'reduce',
-  });
+test('for screen readers: names in the accessibility tree, the field follows the line, the live region over a whole run', async () => {
+  const browser = await openPage({ reducedMotion: 'reduce' });
   const { page } = browser;
   try {
-    const fits = () => page.evaluate(() => {
-      const canvas = document.getElementById('screen').getBoundingClientRect();
-      return document.documentElement.scrollWidth <= window.innerWidth && canvas.right <= window.innerWidth &&
-        canvas.bottom <= window.innerHeight;
-    });
-    assert.equal(await fits(), true, 'portrait');
-    // The tap lands on the hidden field that lies over the picture.
-    const box = await page.locator('#screen').boundingBox();
-    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
-    assert.equal(await page.isVisible('#keybar'), true);
-    await page.keyboard.insertText('a');
+    const tree = await page.locator('body').ariaSnapshot();
+    for (const name of ['textbox "Keys for TyX Apply"', 'log "What TyX Apply says"', 'Shift+Tab leaves it']) {
+      assert.ok(tree.includes(name), `${name} in\n${tree}`);
+    }
+    assert.ok(!tree.includes('img'), 'the canvas is hidden');
+    const field = () => page.evaluate(() => document.getElementById('keys').value.slice(1));
+    await page.keyboard.press('a');
     await waitForScreen(page, /Handle \?/);
-    await page.keyboard.insertText('Zoë');
-    await page.tap('#keybar [data-key=Enter]');
-    await waitForScreen(page, /Handle \? {2}Zoë\s*\n/);
-    assert.equal(await page.evaluate(() => document.getElementById('keys').value), ' ', 'the field is emptied');
-    await page.screenshot({ path: join(screenshots, 'web-phone.png') });
-    await page.tap('#keybar [data-key=Break]');
-    await page.waitForSelector('#ended:not([hidden])');
-    assert.equal(await page.textContent('#last-line'), '^C');
-    await page.setViewportSize({ width: 844, height: 390 });
-    await sleep(200);
-    assert.equal(await fits(), true, 'landscape');
+    const steps = [{ type: 'Zo', value: 'Zo' }, { press: 'Backspace', value: 'Z' }, { type: 'ë', value: 'Zë' },
+      { press: 'Escape', value: '' }, { type: 'Zoë', value: 'Zoë' }];
+    for (const { type, press, value } of steps) {
+      const key = type || press;
+      if (press) await page.keyboard.press(press);
+      else await page.keyboard.type(type);
+      await page.waitForFunction((want) => document.getElementById('keys').value.slice(1) === want, value, { timeout: 5000 })
+        .catch(async () => assert.equal(await field(), value, `after ${key}`));
+    }
+    await page.keyboard.press('Enter');
+    for (const answer of kAnswers.slice(1)) {
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+    }
+    await page.keyboard.press('y');
+    await page.keyboard.type(kContact);
+    await page.keyboard.press('Enter');
+    await waitForScreen(page, /\[B\] in the menu\./);
+    const download = page.waitForEvent('download');
+    await page.keyboard.press('Space');
+    await download;
+    await page.keyboard.press('q');
+    await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
+    const said = await liveTexts(page);
+    const table = [
+      /^Choose:\n/, kIntro, 'Handle ?', 'You typed: Zoë', 'Handle abbreviation ?', 'You typed: ZO',
+      /^Tell us: /, 'line 1 of 3', 'You typed: fun', 'line 2 of 3', 'You typed: skill', 'line 3 of 3', 'You typed: luck',
+      'Have you got access to InterNet [Y/N] ?', 'You typed: y', /^Contact/, `You typed: ${kContact}`,
+      'Okay that\'s it now read the "application info" [B] in the menu.',
+      'apply.nfo saved.', 'Buttons under the picture: Save apply.nfo again, E-mail it to hexfern@tyx.example.',
+      /^Choose:\n/, 'The program has ended.', 'A button under the picture: Start again.',
+    ];
+    let at = -1;
+    for (const want of table) {
+      const next = said.findIndex((text, i) => i > at && (typeof want === 'string' ? text === want : want.test(text)));
+      assert.ok(next > at, `"${want}" after "${said[at]}" in:\n${said.join('\n')}`);
+      at = next;
+    }
   } finally {
     await browser.close();
+  }
+});
+
+test('the single file runs from file:// with no network and saves the exact bytes; the folder build from file:// says how to open it', async () => {
+  const browser = await openBrowser({ reducedMotion: 'reduce', offline: true });
+  const { page } = browser;
+  try {
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`file://${join(site, 'tyx-apply.html')}`);
+    await waitForScreen(page, /Choose:/);
+    const saved = await typeQuestionnaire(page);
+    assert.deepEqual(readFileSync(await saved.path()), headlessReport(kQuestionnaireScript + 'q'));
+    assert.deepEqual(errors, []);
+
+    await page.goto(`file://${join(site, 'index.html')}`);
+    await page.waitForSelector('#file-note:not([hidden])');
+    assert.match(await page.textContent('#file-note'), /Open tyx-apply\.html instead/);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('the folder build works offline after one visit, and a new version replaces the cached one on the next visit', async () => {
+  // A copy of the site that can be "published" again with a new version.
+  const copy = mkdtempSync(join(work, 'site-'));
+  for (const name of readdirSync(site)) copyFileSync(join(site, name), join(copy, name));
+  const copyServer = await serveFolder(copy);
+  const browser = await openBrowser({ reducedMotion: 'reduce' });
+  const { page, context } = browser;
+  try {
+    await page.goto(copyServer.url);
+    await waitForScreen(page, /Choose:/);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await context.setOffline(true);
+    await page.reload();
+    await waitForScreen(page, /Choose:/);
+    assert.equal(await page.title(), 'TyX Apply');
+    await context.setOffline(false);
+
+    // A new version: another title, another cache name.
+    const publish = (name, change) => writeFileSync(join(copy, name), change(readFileSync(join(copy, name), 'utf8')));
+    publish('index.html', (text) => text.replace('<title>TyX Apply</title>', '<title>TyX Apply, new</title>'));
+    publish('service-worker.js', (text) => text.replace(/tyx-apply-[^']*'/, "tyx-apply-new'"));
+    await page.reload();
+    await waitForScreen(page, /Choose:/);
+    assert.equal(await page.title(), 'TyX Apply, new');
+    await page.waitForFunction(async () => (await caches.keys()).includes('tyx-apply-new'), null, { timeout: 10000 });
+    await context.setOffline(true);
+    await page.reload();
+    await waitForScreen(page, /Choose:/);
+    assert.equal(await page.title(), 'TyX Apply, new');
+  } finally {
+    await browser.close();
+    await copyServer.close();
+  }
+});
+
+// A phone at its real device scale: Chromium's own, so the canvas has
+// device pixels, not only the emulated ones.
+async function openPhone(width, height) {
+  const browser = await openBrowser({
+    viewport: { width, height }, deviceScaleFactor: 3, isMobile: true, hasTouch: true, reducedMotion: 'reduce',
+    args: ['--force-device-scale-factor=3'],
+  });
+  browser.errors = [];
+  browser.page.on('pageerror', (error) => browser.errors.push(error.message));
+  await browser.page.goto(server.url);
+  await waitForScreen(browser.page, /Choose:/);
+  return browser;
+}
+
+// What a phone shows: the canvas (CSS and device pixels), the text view, the key bar.
+async function phoneLayout(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const buttons = [...document.querySelectorAll('#under button')].filter((b) => b.offsetParent)
+      .map((b) => { const r = b.getBoundingClientRect(); return { text: b.textContent, width: r.width, height: r.height }; });
+    const bar = document.getElementById('keybar').getBoundingClientRect();
+    return {
+      css: { width: box.width, height: box.height, bottom: box.bottom },
+      device: { width: canvas.width, height: canvas.height },
+      ratio: window.devicePixelRatio,
+      view: window.tyxApply.view(),
+      bar: { top: bar.top, bottom: bar.bottom },
+      buttons,
+      fits: document.documentElement.scrollWidth <= window.innerWidth && box.right <= window.innerWidth,
+    };
+  });
+}
+
+test('on a phone the text screen is zoomed to legible columns that follow the cursor, with a key bar above the keyboard', async () => {
+  const answersByTap = ['Zoë', 'ZO', 'Göteborg', '19', 'f', 'TyX', 'none', 'coding', '3 years', 'fun', 'skill', 'luck'];
+  for (const [width, height, name] of [[390, 844, 'portrait'], [844, 390, 'landscape']]) {
+    const browser = await openPhone(width, height);
+    const { page } = browser;
+    try {
+      let shown = await phoneLayout(page);
+      assert.equal(shown.view, null, `${name}: the menu is shown whole`);
+      assert.ok(shown.fits, `${name}: nothing wider than the screen`);
+      // The tap lands on the hidden field that lies over the picture.
+      const box = await page.locator('#screen').boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+      await page.keyboard.insertText('a');
+      await waitForScreen(page, /Handle \?/);
+      await sleep(200);
+      shown = await phoneLayout(page);
+      assert.ok(shown.view, `${name}: a zoomed view of the text screen`);
+      const column = shown.css.width / shown.view.columns;
+      assert.ok(column >= 9, `${name}: ${column.toFixed(2)} CSS px a column`);
+      assert.equal(shown.ratio, 3);
+      assert.equal(shown.device.width, Math.round(shown.css.width * 3), `${name}: the canvas has the device's pixels`);
+      for (const button of shown.buttons) {
+        assert.ok(button.width >= 44 && button.height >= 44, `${name}: "${button.text}" is ${button.width}x${button.height}`);
+      }
+      await page.screenshot({ path: join(screenshots, `web-phone-${name}.png`) });
+
+      // An on-screen keyboard shrinks the visual viewport: the key bar stays just above it.
+      const keyboardTop = Math.round(height * 0.6);
+      await page.evaluate((top) => {
+        const real = window.visualViewport;
+        const shrunk = { width: real.width, height: top, offsetTop: 0, offsetLeft: 0, scale: 1,
+          addEventListener: () => {}, removeEventListener: () => {} };
+        Object.defineProperty(window, 'visualViewport', { configurable: true, get: () => shrunk });
+        window.dispatchEvent(new Event('resize'));
+      }, keyboardTop);
+      await sleep(200);
+      shown = await phoneLayout(page);
+      assert.ok(shown.bar.bottom <= keyboardTop + 0.5 && shown.bar.bottom > keyboardTop - 60,
+        `${name}: the key bar at ${shown.bar.top}-${shown.bar.bottom}, the keyboard from ${keyboardTop}`);
+      assert.ok(shown.css.bottom <= shown.bar.top + 0.5, `${name}: the picture above the key bar`);
+
+      // The whole questionnaire by insertText and the key bar's Enter.
+      for (const answer of answersByTap) {
+        await page.keyboard.insertText(answer);
+        await page.tap('#keybar [data-key=Enter]');
+      }
+      await waitForScreen(page, /Have you got access/);
+      await page.keyboard.insertText('y');
+      await page.keyboard.insertText(kContact);
+      await page.tap('#keybar [data-key=Enter]');
+      await waitForScreen(page, /\[B\] in the menu\./);
+      shown = await phoneLayout(page);
+      assert.ok(shown.view.columns * column >= 0, 'still zoomed');
+      const download = page.waitForEvent('download');
+      await page.keyboard.insertText(' ');
+      const saved = await download;
+      const script = 'a' + answersByTap.map((answer) => `${answer}{Enter}`).join('') + `y${kContact}{Enter} q`;
+      assert.deepEqual(readFileSync(await saved.path()), headlessReport(script), name);
+      await waitForScreen(page, /Choose:/);
+      await page.tap('#keybar [data-key=Break]');
+      await page.waitForSelector('#ended:not([hidden])');
+      assert.equal(await page.textContent('#last-line'), '^C');
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
   }
 });
 

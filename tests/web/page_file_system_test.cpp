@@ -28,7 +28,7 @@ TEST(PageText, ScreenReadersGetLinesWithoutTheirPadding) {
   EXPECT_EQ(SpokenText("   "), "");
 }
 
-TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldReportWhenAStoreFails) {
+TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldCopyWhenAStoreFails) {
   testing::FakePage page;
   PageFileSystem files(page, "someone@example.org");
   EntryState state;
@@ -43,13 +43,29 @@ TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldReportWhenAStoreFails
   std::size_t written = 0;
   ASSERT_EQ(files.Write(handle, "new", written), 0);
   EXPECT_EQ(written, 3u);
+  // The report's output is the download: a copy the storage refuses is no
+  // write fault, and the report is offered all the same.
   page.storeError = EACCES;
-  EXPECT_EQ(files.Replace(handle), EACCES);
+  EXPECT_EQ(files.Replace(handle), 0);
   EXPECT_EQ(page.stored["apply.nfo"], "old");
+  ASSERT_EQ(page.offers.size(), 1u);
+  EXPECT_EQ(page.offers[0].bytes, "new");
+  EXPECT_EQ(page.offers[0].storeError, EACCES);
   ASSERT_EQ(files.Close(handle), 0);
   EXPECT_EQ(files.Write(handle, "late", written), EBADF);
   EXPECT_EQ(files.Replace(handle), EBADF);
   EXPECT_EQ(page.stored["apply.nfo"], "old");
+  EXPECT_EQ(page.offers.size(), 1u);
+}
+
+TEST(PageFileSystem, AnotherFileThatCannotBeStoredIsAWriteFault) {
+  testing::FakePage page;
+  PageFileSystem files(page, "someone@example.org");
+  FileHandle handle = -1;
+  ASSERT_EQ(files.CreateReplacement("other.txt", handle), 0);
+  page.storeError = ENOSPC;
+  EXPECT_EQ(files.Replace(handle), ENOSPC);
+  EXPECT_TRUE(page.offers.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ const kTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the folder on 127.0.0.1 at a free port. `sent` counts the bytes
@@ -48,6 +49,26 @@ export async function serveFolder(folder) {
   };
 }
 
+export const kFirefox = process.env.TYX_FIREFOX || '/usr/bin/firefox-esr';
+export const kWebKitDriver = process.env.TYX_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
+export const kMiniBrowser = process.env.TYX_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// Why one of the other engines cannot be tested here, or null.
+export function engineMissing(name) {
+  const here = new URL('.', import.meta.url).pathname;
+  const has = (module) => existsSync(join(here, 'node_modules', module, 'package.json'));
+  if (name === 'firefox') {
+    if (!existsSync(kFirefox)) return `no Firefox at ${kFirefox}`;
+    if (!has('puppeteer-core')) return 'puppeteer-core is not installed (npm ci in tests/web)';
+  } else {
+    if (!existsSync(kWebKitDriver)) return `no WebKitWebDriver at ${kWebKitDriver}`;
+    if (!existsSync(kMiniBrowser)) return `no MiniBrowser at ${kMiniBrowser}`;
+    if (!has('selenium-webdriver')) return 'selenium-webdriver is not installed (npm ci in tests/web)';
+    if (spawnSync('sh', ['-c', 'command -v Xvfb']).status !== 0) return 'no Xvfb';
+  }
+  return null;
+}
+
 // Why the browser tests cannot run here, or null.
 export function missingTools() {
   if (!existsSync(kChromium)) return `no Chromium at ${kChromium}`;
@@ -59,7 +80,8 @@ export function missingTools() {
 }
 
 // A fresh Chromium with a fresh profile; `options` are playwright's context
-// options (viewport, deviceScaleFactor, isMobile, reducedMotion ...).
+// options (viewport, deviceScaleFactor, isMobile, reducedMotion ...), and
+// `args`, Chromium's flags beside the usual ones.
 export async function openBrowser(options = {}) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'tyx-web-profile-'));
@@ -70,6 +92,7 @@ export async function openBrowser(options = {}) {
     acceptDownloads: true,
     viewport: { width: 1024, height: 900 },
     ...options,
+    args: [...kChromiumFlags, ...(options.args || [])],
   });
   const page = context.pages()[0] || (await context.newPage());
   return {

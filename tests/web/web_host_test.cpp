@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,15 +173,19 @@ TEST(WebHost, ReportIsStoredThenOfferedWithItsExactBytesWithOrWithoutMotion) {
   }
 }
 
-TEST(WebHost, AFailedStoreKeepsTheOldReportAndEndsAsAFullDiskDoes) {
-  WebRig rig;
-  rig.page.stored[kReportFileName] = "the previous report\r\n";
-  rig.page.storeError = ENOSPC;
-  TypeQuestionnaire(rig, 100);
-  EXPECT_EQ(rig.Run(), 101);
-  EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{101, "Runtime error 101 at 0001:0230."}));
-  EXPECT_EQ(rig.page.stored[kReportFileName], "the previous report\r\n");
-  EXPECT_TRUE(rig.page.offers.empty());
+TEST(WebHost, AStorageThatKeepsNoCopyStillSavesTheReportAndEndsAsAGoodWriteDoes) {
+  for (const int storeError : {ENOSPC, EACCES}) {
+    WebRig rig;
+    rig.page.stored[kReportFileName] = "the previous report\r\n";
+    rig.page.storeError = storeError;
+    TypeQuestionnaire(rig, 100);
+    EXPECT_EQ(rig.Run(), 0) << storeError;
+    EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{0, ""}));
+    EXPECT_EQ(rig.page.stored[kReportFileName], "the previous report\r\n");
+    ASSERT_EQ(rig.page.offers.size(), 1u);
+    EXPECT_EQ(rig.page.offers[0].storeError, storeError);
+    EXPECT_NE(rig.page.offers[0].bytes.find("Zo\x89"), std::string::npos);
+  }
 }
 
 TEST(WebHost, TellsTheLiveRegionTheMenuEachPromptOnceAndEachAnswer) {
@@ -206,6 +211,56 @@ TEST(WebHost, TellsTheLiveRegionTheMenuEachPromptOnceAndEachAnswer) {
   int menus = 0;
   for (const FakePage::Said& s : said) menus += s.text.rfind("Choose:", 0) == 0;
   EXPECT_EQ(menus, 2) << "once at the start and once after the questionnaire";
+
+  // The three lines of "Tell us" have no prompt of their own: each is named.
+  std::size_t tell = 0;
+  while (tell < said.size() && said[tell].text.rfind("Tell us:", 0) != 0) ++tell;
+  ASSERT_LT(tell + 7, said.size());
+  const std::vector<std::string> reasons = {"line 1 of 3", "fun", "line 2 of 3", "skill", "line 3 of 3", "luck"};
+  for (std::size_t i = 0; i < reasons.size(); ++i) EXPECT_EQ(said[tell + 1 + i].text, reasons[i]) << i;
+  EXPECT_EQ(said[tell + 7].kind, shown);
+  EXPECT_EQ(said[tell + 7].text.find("line"), std::string::npos);
+}
+
+TEST(WebHost, TellsThePageTheLineBeingTypedAsItChanges) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  rig.Type(100, "a");
+  // At the first prompt, one key at a time.
+  rig.Type(10000, "Zo");
+  rig.page.At(10100, [&rig] { rig.host.KeyWentDown(Key("Backspace", "Backspace")); });
+  rig.Type(10200, "\xC3\xAB");  // ë
+  rig.page.At(10300, [&rig] { rig.host.KeyWentDown(Key("Escape", "Escape")); });
+  rig.Type(10400, "x");
+  rig.page.At(10500, [&rig] { rig.host.KeyWentDown(Key("Enter", "Enter")); });
+  rig.Type(20000, "y");
+  rig.page.At(20100, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  const std::vector<std::string> expected = {"Zo", "Z", "Z\xC3\xAB", "", "x", "", "y"};
+  EXPECT_EQ(rig.page.lines, expected);
+}
+
+TEST(WebHost, APhonesViewShowsTheTextScreenZoomedAndTheGraphicsScreensWhole) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  // 390 x 500 CSS px at 3 device pixels each, 43 columns of 9 CSS px.
+  rig.page.At(1, [&rig] {
+    rig.host.Resize(1170, 1500);
+    rig.host.SetView(43);
+  });
+  std::optional<picture::TextWindow> atMenu, atPrompt;
+  rig.page.At(2000, [&] { atMenu = rig.host.View(); });
+  rig.Type(2100, "a");
+  rig.page.At(9000, [&] { atPrompt = rig.host.View(); });
+  rig.page.At(9100, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  EXPECT_FALSE(atMenu.has_value());
+  ASSERT_TRUE(atPrompt.has_value());
+  EXPECT_EQ(atPrompt->columns, 43);
+  EXPECT_EQ(atPrompt->rows, 45);  // the questionnaire's 80x50 mode: cells 9 x 10.8 CSS px
+  EXPECT_EQ(atPrompt->column, 0);  // "Handle ?" from column 5 and the cursor after it
+  // The canvas shows the window's cells at its full width, nothing of the rest.
+  EXPECT_EQ(rig.page.lastPresent.width, 1170);
 }
 
 TEST(WebHost, TheProgramNeedsNoneOfTheCtrlKeysBrowsersKeep) {

@@ -1,0 +1,41 @@
+#pragma once
+// A zoomed view of the text screen, for screens too small to show all of it
+// legibly (a phone): a window of columns x rows cells that follows the
+// cursor, moving in steps so that the prompt and the answer stay in view and
+// typing does not move it with every key.
+#include "machine/frame.h"
+#include "machine/machine.h"
+
+namespace tyx::picture {
+
+// A window onto the text screen, in cells.
+struct TextWindow {
+  int column = 0;
+  int row = 0;
+  int columns = 0;
+  int rows = 0;
+  bool operator==(const TextWindow&) const = default;
+};
+
+// The first cell of a window of `window` cells onto `total` so that
+// first..last is in it, moved from `previous` only when needed and then by
+// a step of a third of the window past what it must show (room to type on).
+// Where first..last is longer than the window, only its end (the cursor)
+// must show.
+int FollowInSteps(int previous, int window, int total, int first, int last);
+
+// The window onto the machine's text screen that shows `columns` columns
+// and as many rows as fit in an area `width` x `height` (pixels of any
+// kind), moved from `previous` to follow the cursor: its row, and the row
+// from its first character (the prompt) to the cursor.
+TextWindow FollowCursor(const Machine& machine, const TextWindow& previous, int columns, int width, int height);
+
+// The pixels of `frame` under `window` (cells of 8 pixels wide and the
+// mode's glyph height).
+void CropFrame(const IndexedFrame& frame, const TextWindow& window, int glyphHeight, IndexedFrame& out);
+
+// The height in pixels that a window of cells shows at `width` pixels, the
+// adapter's 4:3 picture of 640x400 (cells 1.2 times as tall as their pixels).
+int WindowHeightAt(const TextWindow& window, int glyphHeight, int width);
+
+}  // namespace tyx::picture

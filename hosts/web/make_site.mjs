@@ -1,0 +1,50 @@
+// Finishes the built page: from index.html, the module and the icons it
+// writes the folder build's index.html, its service worker (its cache named
+// by the version and a digest of the files) and manifest, and the single
+// self-contained tyx-apply.html (the loader, the module and the icons inside
+// it), which works from file:// with no network.
+//   node make_site.mjs SOURCE_DIR SITE_DIR VERSION
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const [sourceDir, siteDir, version] = process.argv.slice(2);
+if (!sourceDir || !siteDir || !version) {
+  console.error('usage: node make_site.mjs SOURCE_DIR SITE_DIR VERSION');
+  process.exit(64);
+}
+
+const read = (name) => readFileSync(join(sourceDir, name), 'utf8');
+const built = (name) => readFileSync(join(siteDir, name));
+const write = (name, text) => writeFileSync(join(siteDir, name), text);
+
+// The parts only the folder build has stand between <!--folder--> and
+// <!--/folder-->.
+const folderPart = /<!--folder-->\n?([\s\S]*?)<!--\/folder-->\n?/g;
+const page = read('index.html');
+const manifest = read('manifest.webmanifest');
+
+write('index.html', page.replace(folderPart, '$1'));
+write('manifest.webmanifest', manifest);
+
+const cached = ['./', 'index.html', 'tyx-apply.js', 'tyx-apply.wasm', 'icon-32.png', 'icon-180.png', 'manifest.webmanifest'];
+const digest = createHash('sha256');
+for (const name of cached.slice(1)) digest.update(built(name));
+const cacheVersion = `${version}-${digest.digest('hex').slice(0, 12)}`;
+write('service-worker.js', read('service-worker.js')
+  .replace('@VERSION@', cacheVersion)
+  .replace('@FILES@', JSON.stringify(cached)));
+
+// The single file. Nothing inside may end the script element early.
+const dataUrl = (name) => `data:image/png;base64,${built(name).toString('base64')}`;
+const loader = built('tyx-apply.js').toString('utf8');
+if (/<\/script/i.test(loader)) throw new Error('tyx-apply.js contains </script');
+const inline = `<script>var Module = {instantiateWasm: TyxLoad.fromBase64('${built('tyx-apply.wasm').toString('base64')}')};</script>\n` +
+  `<script>\n${loader}\n</script>\n`;
+let single = page.replace(folderPart, '')
+  .replace('href="icon-32.png"', `href="${dataUrl('icon-32.png')}"`)
+  .replace('href="icon-180.png"', `href="${dataUrl('icon-180.png')}"`);
+if (!single.includes('</body>')) throw new Error('index.html has no </body>');
+single = single.replace('</body>', () => `${inline}</body>`);
+write('tyx-apply.html', single);
+console.log(`make_site: ${siteDir}: index.html, service-worker.js (cache ${cacheVersion}), tyx-apply.html (${single.length} bytes)`);
