@@ -10,7 +10,7 @@ const site = process.env.TYX_WEB_SITE;
 const native = process.env.TYX_NATIVE_BUILD;
 const needs = [
   [site && join(site, 'tyx-apply.wasm'), 'the built page (TYX_WEB_SITE)'],
-  [native && join(native, 'app', 'tyx-apply'), 'the native tyx-apply (TYX_NATIVE_BUILD)'],
+  [native && join(native, 'cli', 'tyx-apply'), 'the native tyx-apply (TYX_NATIVE_BUILD)'],
   [native && join(native, 'tests', 'web', 'tyx_web_expected_picture'), 'tyx_web_expected_picture (TYX_NATIVE_BUILD)'],
 ];
 const missing = missingTools() || needs.filter(([path]) => !path || !existsSync(path)).map(([, what]) => `no ${what}`)[0];
@@ -19,7 +19,7 @@ if (missing) {
   process.exit(0);
 }
 const here = new URL('.', import.meta.url).pathname;
-const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', join(here, 'page.test.mjs')], {
+const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', join(here, 'page.test.mjs'), join(here, 'engines.test.mjs')], {
   stdio: 'inherit',
 });
 process.exit(result.status === null ? 1 : result.status);
