@@ -200,6 +200,9 @@ var TyxPage = (function () {
   var kZoomedColumn = 9;
   var zoomed = false;
   var viewColumns = -1;
+  // A double tap or a pinch shows the whole screen; a double tap zooms again.
+  var wholeWanted = false;
+  var lastTap = null;
 
   function layout() {
     var viewport = window.visualViewport;
@@ -216,7 +219,7 @@ var TyxPage = (function () {
       zoomed = zoom;
       document.body.classList.toggle('zoomed', zoom);
     }
-    var columns = zoom ? Math.floor(canvas.getBoundingClientRect().width / kZoomedColumn) : 0;
+    var columns = zoom && !wholeWanted ? Math.floor(canvas.getBoundingClientRect().width / kZoomedColumn) : 0;
     if (columns !== viewColumns) {
       viewColumns = columns;
       _tyx_web_view(columns);
@@ -233,7 +236,30 @@ var TyxPage = (function () {
     wakeSoon();
   }
 
+  function showWhole(whole) {
+    wholeWanted = whole;
+    layout();
+  }
+
+  function listenToGestures() {
+    field.addEventListener('pointerup', function (event) {
+      if (event.pointerType !== 'touch') return;
+      var now = performance.now();
+      var near = lastTap && Math.abs(event.clientX - lastTap.x) < 30 && Math.abs(event.clientY - lastTap.y) < 30;
+      if (near && now - lastTap.at < 350) {
+        lastTap = null;
+        if (zoomed) showWhole(!wholeWanted);
+      } else {
+        lastTap = {x: event.clientX, y: event.clientY, at: now};
+      }
+    });
+    field.addEventListener('touchstart', function (event) {
+      if (event.touches.length >= 2 && zoomed) showWhole(true);
+    }, {passive: true});
+  }
+
   function listenToSize() {
+    listenToGestures();
     layout();
     window.addEventListener('resize', layout);
     if (window.visualViewport) {

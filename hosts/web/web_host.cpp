@@ -183,8 +183,7 @@ void WebHost::SetView(int columns) {
   const int wanted = columns > 0 ? std::min(columns, kTextColumns) : 0;
   if (wanted == viewColumns_) return;
   viewColumns_ = wanted;
-  view_.reset();
-  resized_ = true;
+  resized_ = true;  // view_ stays: it says what the canvas shows until the next picture
 }
 
 std::optional<picture::TextWindow> WebHost::View() const { return view_; }

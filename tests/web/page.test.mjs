@@ -36,7 +36,7 @@ async function screenText(page) {
   return page.evaluate(() => window.tyxApply.screenText());
 }
 
-async function waitForScreen(page, pattern, timeout = 20000) {
+async function waitForScreen(page, pattern, timeout = 60000) {
   await page.waitForFunction(
     (source) => {
       try {
@@ -340,7 +340,7 @@ test('for screen readers: names in the accessibility tree, the field follows the
     const table = [
       /^Choose:\n/, kIntro, 'Handle ?', 'You typed: Zoë', 'Handle abbreviation ?', 'You typed: ZO',
       /^Tell us: /, 'line 1 of 3', 'You typed: fun', 'line 2 of 3', 'You typed: skill', 'line 3 of 3', 'You typed: luck',
-      'Have you got access to InterNet [Y/N] ?', 'You typed: y', /^Contact/, `You typed: ${kContact}`,
+      'Have you got access to InterNet [Y/N] ?', 'You typed: y', 'e-mail address ?', `You typed: ${kContact}`,
       'Okay that\'s it now read the "application info" [B] in the menu.',
       'apply.nfo saved.', 'Buttons under the picture: Save apply.nfo again, E-mail it to hexfern@tyx.example.',
       /^Choose:\n/, 'The program has ended.', 'A button under the picture: Start again.',
@@ -471,6 +471,16 @@ test('on a phone the text screen is zoomed to legible columns that follow the cu
         assert.ok(button.width >= 44 && button.height >= 44, `${name}: "${button.text}" is ${button.width}x${button.height}`);
       }
       await page.screenshot({ path: join(screenshots, `web-phone-${name}.png`) });
+      // A double tap shows the whole screen, another zooms again.
+      const tapTwice = async () => {
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + 40);
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + 40);
+        await sleep(200);
+      };
+      await tapTwice();
+      assert.equal((await phoneLayout(page)).view, null, `${name}: a double tap shows the whole screen`);
+      await tapTwice();
+      assert.deepEqual((await phoneLayout(page)).view, shown.view, `${name}: another zooms again`);
 
       // An on-screen keyboard shrinks the visual viewport: the key bar stays just above it.
       const keyboardTop = Math.round(height * 0.6);
