@@ -5,6 +5,7 @@
 //     blank page that draws one canvas frame, in the same browser and run, as a ratio (goal: 1.5),
 //     and where the time goes (the page, the module's download, its compiling and instantiating,
 //     the program's start, its first picture)
+//   - the first drawn menu and the blank page's frame in Firefox ESR and WebKitGTK too
 //   - the CPU the page's renderer process uses while the page waits at the menu for 10 s (goal: below 1 %)
 //   - the drift of the 12-second type-out of the questionnaire's first line (goal: within 5 ms)
 // Run by scripts/web --bench; TYX_WEB_SITE is the built page's folder.
@@ -13,7 +14,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { openBrowser, serveFolder, sleep } from '../../tests/web/support.mjs';
+import { openFirefox, openWebKit } from '../../tests/web/engines.mjs';
+import { engineMissing, openBrowser, serveFolder, sleep } from '../../tests/web/support.mjs';
 
 const site = process.env.TYX_WEB_SITE;
 const kIntro = 'So.. You want to join TyX? Okay just answer the following questions.';
@@ -39,13 +41,53 @@ async function transferredBytes(server) {
     await browser.page.goto(server.url);
     await waitForMenu(browser.page);
     await sleep(300);  // the favicon comes after the page
-    return server.sent.map(({ path, bytes }) => {
+    // Each file once: the service worker then asks for the page's files again
+    // to keep them, which this server (no-store) answers in full; a real
+    // server's validators answer 304.
+    const seen = new Set();
+    const first = server.sent.filter(({ path }) => {
+      const name = path === '/' ? '/index.html' : path;
+      if (seen.has(name)) return false;
+      seen.add(name);
+      return true;
+    });
+    return first.map(({ path, bytes }) => {
       const file = join(site, path === '/' ? 'index.html' : path);
       return { path, bytes, gzipped: gzipSync(readFileSync(file), { level: 9 }).length };
     });
   } finally {
     await browser.close();
   }
+}
+
+// The first drawn menu and the blank page's frame in another engine, each
+// loaded `runs` times alternately in one browser.
+async function engineFirstMenuMs(open, server, blankServer, runs) {
+  const browser = await open();
+  const times = [];
+  const blanks = [];
+  const mark = async (name) => {
+    for (let i = 0; i < 600; ++i) {
+      const at = await browser.evaluate((n) => {
+        const entry = performance.getEntriesByName(n)[0];
+        return entry ? entry.startTime : 0;
+      }, name);
+      if (at) return at;
+      await sleep(50);
+    }
+    throw new Error(`no ${name}`);
+  };
+  try {
+    for (let i = 0; i < runs; ++i) {
+      await browser.goto(blankServer.url + 'blank.html');
+      blanks.push(await mark('blank-first-frame'));
+      await browser.goto(server.url);
+      times.push(await mark('tyx-first-frame'));
+    }
+  } finally {
+    await browser.close();
+  }
+  return { times, blanks };
 }
 
 // A blank page that draws one frame on a canvas of the same size, the
@@ -185,6 +227,17 @@ try {
     `loader received +${part('page', 'loader')}, module requested at ${median(parts.map((p) => p.moduleStart)).toFixed(1)}, ` +
     `module received +${part('moduleStart', 'moduleEnd')}, compiled and instantiated +${part('moduleEnd', 'ready')}, ` +
     `program started +${part('ready', 'start')}, first picture +${part('start', 'frame')}`);
+
+  for (const [name, open] of [['firefox', openFirefox], ['webkit', openWebKit]]) {
+    const missing = engineMissing(name);
+    if (missing) {
+      console.log(`${name}: not measured (${missing})`);
+      continue;
+    }
+    const engine = await engineFirstMenuMs(open, server, blankServer, 5);
+    console.log(`${name}: first drawn menu median ${median(engine.times).toFixed(1)} ms (slowest ${Math.max(...engine.times).toFixed(1)}), ` +
+      `blank page ${median(engine.blanks).toFixed(1)} ms, ratio ${(median(engine.times) / median(engine.blanks)).toFixed(2)}`);
+  }
 
   const idle = await idleCpu(server, 10);
   console.log(`waiting at the menu for 10 s: renderer process ${idle.rendererPercent.toFixed(2)} % of a core, ` +
