@@ -131,6 +131,12 @@ void LineEngine::TakeInput() {
   escapeDeadline_.reset();
   if (decoder_.Waiting()) escapeDeadline_ = Clock::now() + settings_.escapeDelay;
   if (!open) EndSession(kLineGone);
+  // Once the caller has hung up, what they typed last still counts, but not
+  // a flood left in the line: nobody is there to see it taken.
+  if (stream_->HungUp()) {
+    readAfterHangUp_ += raw.size();
+    if (readAfterHangUp_ > ByteStream::kReadChunk) EndSession(kLineGone);
+  }
 }
 
 std::optional<CellPosition> LineEngine::AskCursorPosition(std::string_view ask, std::chrono::milliseconds timeout) {

@@ -155,6 +155,7 @@ class LineEngine {
   std::vector<TerminalEvent> events_;
   std::optional<TerminalScreen> screen_;
   LineWatch* watch_ = nullptr;
+  std::size_t readAfterHangUp_ = 0;
   bool entered_ = false;
   bool logToStandardError_ = false;
   Clock::time_point sessionStart_;

@@ -110,10 +110,11 @@ bool ByteStream::Write(std::string_view bytes, Deadline deadline) {
 ByteStream::Waited ByteStream::WaitForInput(Deadline deadline) {
   for (;;) {
     if (gone_) return Waited::Gone;
-    const Polled polled = PollOnce(inputFd_, POLLIN, deadline);
+    const Polled polled = PollOnce(inputFd_, POLLIN | POLLRDHUP, deadline);
     if (polled.woken) return Waited::Woken;
     // A hang-up may leave input still to read; Read finds the end after it.
-    if (polled.revents & (POLLIN | POLLHUP)) return Waited::Input;
+    if (polled.revents & (POLLHUP | POLLRDHUP)) hungUp_ = true;
+    if (polled.revents & (POLLIN | POLLHUP | POLLRDHUP)) return Waited::Input;
     if (polled.failed || (polled.revents & (POLLERR | POLLNVAL))) {
       gone_ = true;
       return Waited::Gone;

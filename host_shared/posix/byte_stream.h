@@ -53,6 +53,9 @@ class ByteStream {
   static constexpr std::size_t kReadChunk = 4096;
 
   bool HasGone() const { return gone_; }
+  // The other side has stopped sending (a hang-up, a closed socket), though
+  // what it sent before may still be there to read.
+  bool HungUp() const { return hungUp_; }
   int InputFd() const { return inputFd_; }
   int OutputFd() const { return outputFd_; }
 
@@ -79,6 +82,7 @@ class ByteStream {
   int wakeFd_ = -1;
   std::function<void()> onWake_;
   bool gone_ = false;
+  bool hungUp_ = false;
 };
 
 }  // namespace tyx
