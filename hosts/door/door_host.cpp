@@ -63,10 +63,14 @@ ScreenSetup AskScreen(LineEngine& engine, std::optional<int> screenRows) {
   setup.size = {kDefaultColumns, screenRows.value_or(kDefaultRows)};
   setup.painter = PlainAnsiOptions();
   if (screenRows) return setup;
-  if (const auto at = engine.AskCursorPosition("\x1B[255;255H\x1B[6n", 1s)) {
-    setup.size = {std::min(at->column + 1, kMaxScreenSize), std::min(at->row + 1, kMaxScreenSize)};
-  } else {
+  const std::optional<CellPosition> answer = engine.AskCursorPosition("\x1B[255;255H\x1B[6n", 1s);
+  setup.size = CallerScreenSize(answer);
+  if (!answer) {
     engine.Log("the terminal did not say its size; taking 80x25");
+  } else if (setup.size != CellSize{answer->column + 1, answer->row + 1}) {
+    engine.Log("the terminal's cursor went beyond any screen (" + std::to_string(answer->row + 1) + ";" +
+               std::to_string(answer->column + 1) + "); taking " + std::to_string(setup.size.columns) + "x" +
+               std::to_string(setup.size.rows));
   }
   return setup;
 }
@@ -116,6 +120,15 @@ void DoorHost::Finish(Machine& machine, int exitCode, const std::string& lastLin
 }
 
 }  // namespace
+
+CellSize CallerScreenSize(std::optional<CellPosition> answer) {
+  if (!answer) return {kDefaultColumns, kDefaultRows};
+  // The cursor was sent to 255;255 and stops at the screen's last row and
+  // column; a terminal that says it went further did not stop it, and its
+  // answer tells nothing of that side.
+  const auto side = [](int said, int fallback) { return said >= 1 && said <= kMaxScreenSize ? said : fallback; };
+  return {side(answer->column + 1, kDefaultColumns), side(answer->row + 1, kDefaultRows)};
+}
 
 std::string LimitNoticeText(LimitNotice notice) {
   switch (notice) {

@@ -29,6 +29,11 @@ struct DoorHostSettings {
 // Throws HostUnavailable when the line cannot be used.
 std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings);
 
+// The caller's screen from their terminal's answer to where the cursor
+// stops when sent to 255;255 (from 0); 80x25 without one, and for a side
+// the answer puts beyond that.
+CellSize CallerScreenSize(std::optional<CellPosition> answer);
+
 // The notice the caller reads on the bottom row.
 std::string LimitNoticeText(LimitNotice notice);
 
