@@ -114,6 +114,12 @@ int RunDoor(const DoorSettings& settings) {
       host.inputFd = host.outputFd = drop->socket;
       host.telnet = true;
     }
+    if (drop && drop->line == CallerLine::Serial) {
+      if (!isatty(drop->socket)) {
+        throw DoorRefused(SocketHandleRefusal(*drop, "is not an open terminal device of this process"));
+      }
+      host.inputFd = host.outputFd = drop->socket;
+    }
     if (drop && !drop->ansi) {
       TellNoAnsi(host.outputFd);
       // The caller has read why; a copy for the sysop's log, when it is apart.

@@ -76,26 +76,26 @@ class Lines {
 DropFile ParseDoor32Sys(const Lines& lines) {
   DropFile drop;
   drop.format = DropFileFormat::Door32Sys;
-  switch (lines.Number(1, "the comm type", -1, 3)) {
+  const std::int64_t commType = lines.Number(1, "the comm type", -1, 3);
+  switch (commType) {
     case 0:
       drop.line = CallerLine::StandardIo;
       break;
+    case 1:
     case 2: {
-      drop.line = CallerLine::Socket;
+      drop.line = commType == 1 ? CallerLine::Serial : CallerLine::Socket;
+      const std::string what = HandleName(drop.line);
       // A handle is taken exactly or not at all: a clamped one would name
       // another descriptor than the file's.
-      const std::int64_t handle = lines.Number(2, "the socket handle", -1, std::int64_t{INT_MAX} + 1);
+      const std::int64_t handle = lines.Number(2, what, -1, std::int64_t{INT_MAX} + 1);
       if (handle < 0 || handle > INT_MAX) {
-        lines.Refuse(2, "the socket handle " + QuotedText(lines.Text(2)) + " is not a descriptor");
+        lines.Refuse(2, what + " " + QuotedText(lines.Text(2)) + " is not a descriptor");
       }
       drop.socket = static_cast<int>(handle);
       drop.socketSource = lines.Source(2);
       drop.socketText = std::string(lines.Text(2));
       break;
     }
-    case 1:
-      lines.Refuse(1, "comm type 1 (a serial port) is not supported here; use 0 (standard input and output) or 2 (a "
-                      "telnet socket)");
     default:
       lines.Refuse(1, "the comm type " + QuotedText(lines.Text(1)) + " is none of 0, 1 and 2");
   }
@@ -143,8 +143,12 @@ DropFile ParseDoorSys(const Lines& lines) {
 
 }  // namespace
 
+std::string HandleName(CallerLine line) {
+  return line == CallerLine::Serial ? "the serial port's handle" : "the socket handle";
+}
+
 std::string SocketHandleRefusal(const DropFile& drop, std::string_view why) {
-  return drop.socketSource + ": the socket handle " + QuotedText(drop.socketText) + " " + std::string(why);
+  return drop.socketSource + ": " + HandleName(drop.line) + " " + QuotedText(drop.socketText) + " " + std::string(why);
 }
 
 std::optional<DropFileFormat> DropFileFormatOf(std::string_view fileName) {

@@ -4,7 +4,7 @@
 // file's name in either case:
 //
 //   door32.sys  line 1 comm type (0 standard input and output, 1 serial,
-//               2 socket), 2 the socket's descriptor, 6 real name, 7 alias,
+//               2 socket), 2 the serial port's or socket's descriptor, 6 real name, 7 alias,
 //               9 minutes left, 10 emulation (0 plain text, 1 ANSI and up),
 //               11 node
 //   DOOR.SYS    line 1 port (COM0: and up), 10 user name, 18 seconds left,
@@ -29,6 +29,7 @@ enum class DropFileFormat { Door32Sys, DoorSys };
 enum class CallerLine {
   StandardIo,  // the board runs the door on a pseudo-terminal or pipes
   Socket,      // an inherited telnet socket: the door speaks telnet itself
+  Serial,      // an inherited serial port (a terminal device): bytes as they are
 };
 
 inline constexpr std::int64_t kMaxSecondsLeft = 24 * 60 * 60;
@@ -37,7 +38,7 @@ inline constexpr int kMaxScreenRows = 255;
 struct DropFile {
   DropFileFormat format = DropFileFormat::Door32Sys;
   CallerLine line = CallerLine::StandardIo;
-  int socket = -1;          // for CallerLine::Socket
+  int socket = -1;          // the descriptor, for CallerLine::Socket and Serial
   std::string socketSource;  // where the handle is written ("PATH line 2")
   std::string socketText;    // the handle as the file writes it, for messages
   std::string realName;     // code page 437, as the board wrote it (trimmed)
@@ -49,8 +50,12 @@ struct DropFile {
   int node = 0;
 };
 
-// Why the drop file's socket handle cannot be used, naming the file, the
-// line and the value as written: "PATH line 2: the socket handle "9" ...".
+// "the socket handle" or "the serial port's handle".
+std::string HandleName(CallerLine line);
+
+// Why the drop file's socket or serial port handle cannot be used, naming
+// the file, the line and the value as written: "PATH line 2: the socket
+// handle "9" ...".
 std::string SocketHandleRefusal(const DropFile& drop, std::string_view why);
 
 // A drop file that cannot be used; what() names the file, the line and why.

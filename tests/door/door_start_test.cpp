@@ -28,6 +28,7 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
   write("notes.txt", "hello");
   write("bad-minutes/door32.sys", Door32("2", "5", "lots"));
   write("closed-socket/door32.sys", Door32("2", "9", "60"));
+  write("closed-port/door32.sys", Door32("1", "9", "60"));
   write("huge-handle/door32.sys", Door32("2", std::string(30, '9'), "60"));
   write("local/door32.sys", Door32("0", "0", "60"));
   std::string doorSys;
@@ -50,6 +51,8 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
       {{"--display=door", "--dropfile=bad-minutes"}, "door32.sys line 9: the minutes left \"lots\" is not a whole number"},
       {{"--display=door", "--dropfile=closed-socket/door32.sys"},
        "closed-socket/door32.sys line 2: the socket handle \"9\" is not an open socket of this process"},
+      {{"--display=door", "--dropfile=closed-port/door32.sys"},
+       "closed-port/door32.sys line 2: the serial port's handle \"9\" is not an open terminal device of this process"},
       {{"--display=door", "--dropfile=huge-handle/door32.sys"},
        "huge-handle/door32.sys line 2: the socket handle \"999999999999999999999999999999\" is not a descriptor"},
       {{"--display=door", "--dropfile=node7"}, "node7/DOOR.SYS line 20: the graphics mode \"XX\" is none of GR, NG and 7E"},

@@ -52,6 +52,11 @@ TEST(DropFile, Door32SysGivesTheLineTheCallerAndTheirTime) {
   const DropFile local = ParseDropFile(DropFileFormat::Door32Sys, Door32({{1, "0"}, {2, "junk"}}, "\n") + "\x1A", "d");
   EXPECT_EQ(local.line, CallerLine::StandardIo);
   EXPECT_EQ(local.node, 3);
+
+  // Comm type 1: a serial port, its descriptor on line 2.
+  const DropFile serial = ParseDropFile(DropFileFormat::Door32Sys, Door32({{1, "1"}, {2, "7"}}), "d");
+  EXPECT_EQ(serial.line, CallerLine::Serial);
+  EXPECT_EQ(serial.socket, 7);
 }
 
 TEST(DropFile, DoorSysGivesSecondsScreenLengthAndAlias) {
@@ -112,7 +117,8 @@ TEST(DropFile, WhatCannotBeUsedIsRefusedNamingFileAndLine) {
       {DropFileFormat::Door32Sys, Door32({{2, std::string(30, '9')}}),
        "door32.sys line 2: the socket handle \"" + std::string(30, '9') + "\" is not a descriptor"},
       {DropFileFormat::Door32Sys, Door32({{2, "2147483648"}}), "door32.sys line 2: the socket handle \"2147483648\" is not"},
-      {DropFileFormat::Door32Sys, Door32({{1, "1"}}), "door32.sys line 1: comm type 1 (a serial port) is not supported"},
+      {DropFileFormat::Door32Sys, Door32({{1, "1"}, {2, "-1"}}),
+       "door32.sys line 2: the serial port's handle \"-1\" is not a descriptor"},
       {DropFileFormat::Door32Sys, Door32({{1, "telnet"}}), "door32.sys line 1: the comm type \"telnet\" is not a whole"},
       {DropFileFormat::Door32Sys, Door32({{1, "7"}}), "door32.sys line 1: the comm type \"7\" is none of 0, 1 and 2"},
       {DropFileFormat::Door32Sys, Door32({{9, "lots\x1B[2J"}}),
