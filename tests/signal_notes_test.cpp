@@ -29,6 +29,13 @@
 namespace tyx {
 namespace {
 
+// Waits for the child; the signal that ended it, or -1 when none did.
+int DeathSignal(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return -1;
+  return WTERMSIG(status);
+}
+
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) == 1;
@@ -105,10 +112,7 @@ TEST(CrashRestore, ACrashPutsBackWhatWasFoundThenDiesOfItsSignal) {
       ::raise(SIGQUIT);
       ::_exit(0);  // not reached
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+    ASSERT_EQ(DeathSignal(child), SIGQUIT);
 
     termios now{};
     ASSERT_EQ(::tcgetattr(tty, &now), 0);
@@ -145,10 +149,7 @@ TEST(CrashRestore, EverySignalThatWouldEndTheProcessRestoresFirst) {
       ::raise(signal);
       ::_exit(0);  // not reached
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_EQ(DeathSignal(child), signal);
     termios now{};
     ASSERT_EQ(::tcgetattr(tty, &now), 0);
     EXPECT_EQ(now.c_lflag, found.c_lflag);
@@ -192,10 +193,7 @@ TEST(CrashRestore, SigquitPutsTheSocketBackAsTheBoardLeftIt) {
     ::raise(SIGQUIT);
     ::_exit(0);  // not reached
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+  ASSERT_EQ(DeathSignal(child), SIGQUIT);
   EXPECT_EQ(::fcntl(line, F_GETFL), foundFlags);
   int noDelay = -1;
   socklen_t size = sizeof noDelay;
