@@ -205,13 +205,12 @@ var TyxPage = (function () {
   var lastTap = null;
 
   function layout() {
+    // The visual viewport is what an on-screen keyboard leaves; while the
+    // visitor has pinched the page larger it is theirs, and the page keeps still.
     var viewport = window.visualViewport;
-    var width = viewport ? viewport.width : window.innerWidth;
-    var height = viewport ? viewport.height : window.innerHeight;
-    if (viewport) {
-      document.body.style.top = viewport.offsetTop + 'px';
-      document.body.style.height = height + 'px';
-    }
+    var pinched = viewport && viewport.scale > 1.01;
+    var width = viewport && !pinched ? viewport.width : window.innerWidth;
+    var height = viewport && !pinched ? viewport.height : window.innerHeight;
     var under = byId('under').getBoundingClientRect().height;
     var wholeWidth = Math.min(width, (height - under) * 4 / 3);
     var zoom = wholeWidth / 80 < kLegibleColumn;
@@ -219,6 +218,10 @@ var TyxPage = (function () {
       zoomed = zoom;
       document.body.classList.toggle('zoomed', zoom);
     }
+    // Only the zoomed page follows the visual viewport: a desktop's pinch
+    // leaves the page as it is.
+    document.body.style.top = zoom && viewport && !pinched ? viewport.offsetTop + 'px' : '';
+    document.body.style.height = zoom && !pinched ? height + 'px' : '';
     var columns = zoom && !wholeWanted ? Math.floor(canvas.getBoundingClientRect().width / kZoomedColumn) : 0;
     if (columns !== viewColumns) {
       viewColumns = columns;

@@ -246,10 +246,11 @@ const kStorageFaults = [
 
 test('a storage that keeps no copy loses nothing: the report downloads with its exact bytes, the program ends well, the page says so', async () => {
   const expected = headlessReport(kQuestionnaireScript + 'q');
-  for (const fault of kStorageFaults) {
-    const browser = await openBrowser({ reducedMotion: 'reduce' });
-    const { page } = browser;
-    try {
+  // One browser, a page of its own for each fault.
+  const browser = await openBrowser({ reducedMotion: 'reduce' });
+  try {
+    for (const fault of kStorageFaults) {
+      const page = await browser.context.newPage();
       await page.addInitScript(fault.install);
       await page.goto(server.url);
       await waitForScreen(page, /Choose:/);
@@ -267,9 +268,10 @@ test('a storage that keeps no copy loses nothing: the report downloads with its 
       const again = page.waitForEvent('download');
       await page.click('#save');
       assert.deepEqual(readFileSync(await (await again).path()), expected, `${fault.name}: save again`);
-    } finally {
-      await browser.close();
+      await page.close();
     }
+  } finally {
+    await browser.close();
   }
 });
 
