@@ -52,7 +52,8 @@ class DoorRecordingHost : public tyx::Host {
     std::size_t bytes = 0;
   };
 
-  DoorRecordingHost() : inner_(Options()), screen_(80, 25, tyx::PlainAnsiOptions()) {}
+  explicit DoorRecordingHost(tyx::TerminalCharset charset)
+      : inner_(Options()), screen_(80, 25, tyx::PlainAnsiOptions(charset)) {}
 
   void PauseUntil(tyx::Machine& machine, std::uint64_t deadlineMs) override {
     Record(machine, false, deadlineMs - machine.clockMs);
@@ -84,8 +85,8 @@ class DoorRecordingHost : public tyx::Host {
   std::vector<Paint> paints_;
 };
 
-void MeasureTypeOutBytes() {
-  DoorRecordingHost host;
+void MeasureTypeOutBytes(tyx::TerminalCharset charset, const char* caller) {
+  DoorRecordingHost host(charset);
   tyx::testing::MemoryFileSystem files;
   tyx::RunProgramSession(host, files);
   std::size_t total = 0, steps = 0, stepBytes = 0, largest = 0;
@@ -103,10 +104,10 @@ void MeasureTypeOutBytes() {
     stepBytes += paint.bytes;
     largest = std::max(largest, paint.bytes);
   }
-  std::printf("whole questionnaire and back to quit at 80x25: %zu bytes\n", total);
-  std::printf("type-out steps: %zu, %.1f bytes per step on average (goal at most 38; 2400 baud moves 38 in 160 ms), "
-              "largest %zu\n",
-              steps, steps ? static_cast<double>(stepBytes) / static_cast<double>(steps) : 0.0, largest);
+  std::printf("%s: whole questionnaire and back to quit at 80x25: %zu bytes\n", caller, total);
+  std::printf("%s: type-out steps: %zu, %.1f bytes per step on average (goal at most 38; 2400 baud moves 38 in 160 "
+              "ms), largest %zu\n",
+              caller, steps, steps ? static_cast<double>(stepBytes) / static_cast<double>(steps) : 0.0, largest);
 }
 
 // ---- 50 doors over loopback -------------------------------------------------------
@@ -266,6 +267,7 @@ int RunFiftyDoors() {
 
 int main() {
   signal(SIGPIPE, SIG_IGN);
-  MeasureTypeOutBytes();
+  MeasureTypeOutBytes(tyx::TerminalCharset::Cp437, "code page 437 caller");
+  MeasureTypeOutBytes(tyx::TerminalCharset::Utf8, "UTF-8 caller");
   return RunFiftyDoors();
 }

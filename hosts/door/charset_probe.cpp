@@ -21,8 +21,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string ScreenProbe::Query() const {
   std::string out;
-  if (askSize_) out += "\x1B[255;255H\x1B[6n";
-  if (askCharset_) out += "\x1B[H" + std::string(kProbeCharacter) + "\x1B[6n";
+  if (askSize_) out += kSizeQuery;
+  if (askCharset_) out += kCharsetQuery;
   return out;
 }
 
@@ -40,8 +40,8 @@ bool ScreenProbe::Answered() const { return answers_ >= (askSize_ ? 1 : 0) + (as
 
 TerminalCharset ScreenProbe::Charset(std::string_view terminalType) const {
   if (!askCharset_ || NamesCodePage437Terminal(terminalType)) return TerminalCharset::Cp437;
-  // The character was written at row 1, column 1.
-  if (!charsetColumn_ || charsetRow_ != 1) return TerminalCharset::Cp437;
+  // The character was written at the probe's row, column 1.
+  if (!charsetColumn_ || charsetRow_ != kProbeRow) return TerminalCharset::Cp437;
   const int moved = *charsetColumn_ - 1;
   return moved == 1 || moved == 2 ? TerminalCharset::Utf8 : TerminalCharset::Cp437;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "host_shared/line/descriptor_line.h"
+#include "hosts/door/door_startup.h"
 #include "hosts/door/telnet_line.h"
 #include "machine/program_exit.h"
 
@@ -40,7 +41,10 @@ class LimitsWatch : public LineWatch {
 };
 
 std::unique_ptr<DescriptorLine> CallerLine(const DoorHostSettings& settings) {
-  if (settings.telnet) return std::make_unique<TelnetLine>(settings.outputFd);
+  if (settings.telnet) {
+    return std::make_unique<TelnetLine>(settings.outputFd, settings.negotiate ? TelnetLine::Negotiation::ByTheDoor
+                                                                              : TelnetLine::Negotiation::ByTheBoard);
+  }
   return std::make_unique<DescriptorLine>(settings.inputFd, settings.outputFd);
 }
 
@@ -56,32 +60,16 @@ LineSettings DoorLineSettings(const DoorHostSettings& settings) {
   return line;
 }
 
-// The screen's size: from the drop file, or else the terminal says where
-// the cursor stops far down and right.
-ScreenSetup AskScreen(LineEngine& engine, std::optional<int> screenRows) {
-  ScreenSetup setup;
-  setup.size = {kDefaultColumns, screenRows.value_or(kDefaultRows)};
-  setup.painter = PlainAnsiOptions();
-  if (screenRows) return setup;
-  const std::optional<CellPosition> answer = engine.AskCursorPosition("\x1B[255;255H\x1B[6n", 1s);
-  setup.size = CallerScreenSize(answer);
-  if (!answer) {
-    engine.Log("the terminal did not say its size; taking 80x25");
-  } else if (setup.size != CellSize{answer->column + 1, answer->row + 1}) {
-    engine.Log("the terminal's cursor went beyond any screen (" + std::to_string(answer->row + 1) + ";" +
-               std::to_string(answer->column + 1) + "); taking " + std::to_string(setup.size.columns) + "x" +
-               std::to_string(setup.size.rows));
-  }
-  return setup;
-}
-
 class DoorHost : public Host {
  public:
   explicit DoorHost(const DoorHostSettings& settings)
       : line_(CallerLine(settings)),
         watch_(settings.limits),
         engine_(*line_, DoorLineSettings(settings),
-                [rows = settings.screenRows](LineEngine& engine) { return AskScreen(engine, rows); }) {
+                [this, startup = DoorStartupSettings{settings.screenRows, settings.charset}](LineEngine& engine) {
+                  const auto* telnet = dynamic_cast<const TelnetLine*>(line_.get());
+                  return StartDoorScreen(engine, startup, telnet && telnet->Serving() ? telnet : nullptr);
+                }) {
     engine_.SetWatch(&watch_);
   }
 

@@ -11,6 +11,7 @@
 
 #include "host_shared/line/line_engine.h"
 #include "host_shared/posix/same_file.h"
+#include "hosts/door/charset_probe.h"
 #include "hosts/door/session_limits.h"
 #include "machine/host.h"
 
@@ -20,6 +21,8 @@ struct DoorHostSettings {
   int inputFd = 0;
   int outputFd = 1;
   bool telnet = false;             // a socket: filter telnet commands, double 0xFF
+  bool negotiate = false;          // a telnet socket nobody has negotiated: the door is the server
+  CharsetChoice charset = CharsetChoice::Auto;  // what the caller's terminal decodes
   std::optional<int> screenRows;   // from the drop file; else the terminal is asked
   LimitSettings limits;
   std::chrono::milliseconds stalledLine = kStalledLineBound;  // a line that takes nothing this long has gone

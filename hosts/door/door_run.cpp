@@ -22,6 +22,7 @@
 #include "hosts/door/caller_folder.h"
 #include "hosts/door/door_host.h"
 #include "hosts/door/drop_file.h"
+#include "hosts/door/telnet_line.h"
 #include "machine/escaped_text.h"
 #include "machine/program_exit.h"
 
@@ -120,6 +121,14 @@ int RunDoor(const DoorSettings& settings) {
       }
       host.inputFd = host.outputFd = drop->socket;
     }
+    if (!drop && IsTcpConnection(STDIN_FILENO)) {
+      // A telnet port's caller (systemd's Accept=yes, inetd): nobody has
+      // negotiated the session, so the door does.
+      host.inputFd = host.outputFd = STDIN_FILENO;
+      host.telnet = true;
+      host.negotiate = true;
+    }
+    host.charset = settings.charset;
     if (drop && !drop->ansi) {
       TellNoAnsi(host.outputFd);
       // The caller has read why; a copy for the sysop's log, when it is apart.

@@ -1,8 +1,17 @@
 #pragma once
-// The door's line when the board hands over a telnet socket: the socket's
-// bytes without the telnet commands, the door's bytes as telnet data, and
-// TCP_NODELAY while the program runs, so each type-out step goes out at
-// once instead of waiting for the last one's acknowledgement.
+// The door's line on a telnet socket: the socket's bytes without the telnet
+// commands, the door's bytes as telnet data, and TCP_NODELAY while the
+// program runs, so each type-out step goes out at once instead of waiting
+// for the last one's acknowledgement.
+//
+// On a socket a board hands over, the board has negotiated the session. On
+// a socket of its own (a telnet port), the door is the server: it opens the
+// negotiation with its first bytes, answers the client's at once, tells
+// the engine each window size the client reports, and knows the terminal
+// type the client gives.
+#include <optional>
+#include <string>
+
 #include "host_shared/line/descriptor_line.h"
 #include "hosts/door/telnet.h"
 
@@ -10,18 +19,39 @@ namespace tyx {
 
 class TelnetLine : public DescriptorLine {
  public:
+  enum class Negotiation { ByTheBoard, ByTheDoor };
+
   // The socket is not owned.
-  explicit TelnetLine(int socket);
+  explicit TelnetLine(int socket, Negotiation negotiation = Negotiation::ByTheBoard);
 
   CrashUndo Undo() const override;
   void EnterModes() override;
   void LeaveModes() override;
   void FromLine(std::string_view raw, std::string& data, LineNews& news) override;
   void ToLine(std::string_view data, std::string& out) override;
+  std::optional<CellSize> WindowSize() const override;
+
+  // The door is the server: what the client said of itself.
+  bool Serving() const { return server_.has_value(); }
+  // The terminal type the client gave, empty when none (yet).
+  std::string TerminalType() const { return server_ ? server_->TerminalType() : std::string(); }
+  // The client agreed to tell its type and has not told it yet.
+  bool TerminalTypeComing() const;
 
  private:
+  // Sends negotiation at once where the socket takes it now; what it does
+  // not take goes ahead of the next data.
+  void SendNegotiation(const std::string& bytes);
+
   TelnetFilter filter_;
+  std::optional<TelnetServer> server_;
+  bool opened_ = false;
+  std::string pending_;  // negotiation not yet sent
   int foundNoDelay_ = -1;  // TCP_NODELAY as found on the socket
 };
+
+// Whether `fd` is a TCP connection (IPv4 or IPv6): standard input as
+// systemd's Accept=yes or inetd hands a telnet port's caller over.
+bool IsTcpConnection(int fd);
 
 }  // namespace tyx

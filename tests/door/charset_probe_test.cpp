@@ -13,9 +13,9 @@ namespace tyx::testing {
 namespace {
 
 TEST(ScreenProbe, AsksForWhatItNeeds) {
-  EXPECT_EQ(ScreenProbe(true, true).Query(), "\x1B[255;255H\x1B[6n\x1B[H\xE2\xA3\xBF\x1B[6n");
+  EXPECT_EQ(ScreenProbe(true, true).Query(), "\x1B[255;255H\x1B[6n\x1B[2H\xE2\xA3\xBF\x1B[6n");
   EXPECT_EQ(ScreenProbe(true, false).Query(), "\x1B[255;255H\x1B[6n");  // today's question alone
-  EXPECT_EQ(ScreenProbe(false, true).Query(), "\x1B[H\xE2\xA3\xBF\x1B[6n");
+  EXPECT_EQ(ScreenProbe(false, true).Query(), "\x1B[2H\xE2\xA3\xBF\x1B[6n");
   EXPECT_EQ(ScreenProbe(false, false).Query(), "");
 }
 
@@ -30,26 +30,26 @@ TEST(ScreenProbe, TheCursorsMoveDecidesTheCharacterSet) {
     std::optional<ProbedSize> size;
     TerminalCharset charset;
   } cases[] = {
-      {"a UTF-8 terminal", true, {{25, 80}, {1, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Utf8},
-      {"a code page 437 terminal", true, {{25, 80}, {1, 4}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"drawn wide", true, {{50, 132}, {1, 3}}, "xterm", true, ProbedSize{132, 50}, TerminalCharset::Utf8},
+      {"a UTF-8 terminal", true, {{25, 80}, {2, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Utf8},
+      {"a code page 437 terminal", true, {{25, 80}, {2, 4}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
+      {"drawn wide", true, {{50, 132}, {2, 3}}, "xterm", true, ProbedSize{132, 50}, TerminalCharset::Utf8},
       {"no answer at all", true, {}, "", false, std::nullopt, TerminalCharset::Cp437},
       {"only the size answered", true, {{25, 80}}, "", false, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"a terminal type of a board terminal", true, {{25, 80}, {1, 2}}, "ANSI-BBS", true, ProbedSize{80, 25},
+      {"a terminal type of a board terminal", true, {{25, 80}, {2, 2}}, "ANSI-BBS", true, ProbedSize{80, 25},
        TerminalCharset::Cp437},
-      {"another board terminal type", true, {{25, 80}, {1, 2}}, "syncterm", true, ProbedSize{80, 25},
+      {"another board terminal type", true, {{25, 80}, {2, 2}}, "syncterm", true, ProbedSize{80, 25},
        TerminalCharset::Cp437},
-      {"a terminal type of today's", true, {{25, 80}, {1, 2}}, "XTERM-256COLOR", true, ProbedSize{80, 25},
+      {"a terminal type of today's", true, {{25, 80}, {2, 2}}, "XTERM-256COLOR", true, ProbedSize{80, 25},
        TerminalCharset::Utf8},
       {"the type cannot make a silent terminal UTF-8", true, {}, "xterm-256color", false, std::nullopt,
        TerminalCharset::Cp437},
-      {"not moved", true, {{25, 80}, {1, 1}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
+      {"not moved", true, {{25, 80}, {2, 1}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
       {"on another row: no sense", true, {{25, 80}, {7, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"a size beyond 255 is clamped", true, {{9999, 9999}, {1, 2}}, "", true, ProbedSize{255, 255},
+      {"a size beyond 255 is clamped", true, {{9999, 9999}, {2, 2}}, "", true, ProbedSize{255, 255},
        TerminalCharset::Utf8},
-      {"a nonsense size", true, {{0, -3}, {1, 4}}, "", true, ProbedSize{1, 1}, TerminalCharset::Cp437},
-      {"size from the drop file: one question", false, {{1, 2}}, "", true, std::nullopt, TerminalCharset::Utf8},
-      {"extra reports are ignored", true, {{25, 80}, {1, 2}, {1, 4}}, "", true, ProbedSize{80, 25},
+      {"a nonsense size", true, {{0, -3}, {2, 4}}, "", true, ProbedSize{1, 1}, TerminalCharset::Cp437},
+      {"size from the drop file: one question", false, {{2, 2}}, "", true, std::nullopt, TerminalCharset::Utf8},
+      {"extra reports are ignored", true, {{25, 80}, {2, 2}, {2, 4}}, "", true, ProbedSize{80, 25},
        TerminalCharset::Utf8},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,407 @@
+#!/usr/bin/python3
+"""The door on a telnet port of its own, end to end on 127.0.0.1: the door is
+started per connection by systemd-socket-activate --inetd --accept (Debian's
+systemd package; no running systemd needed), as the socket unit does, and
+this script plays the callers: telnet clients whose terminals are pyte
+screens fed the door's bytes decoded as UTF-8 or as code page 437, and which
+answer the cursor question where their decoding really put the cursor. Each
+screen is compared with the headless host's pictures of the same moments,
+cell for cell, and each report with the headless host's.
+
+    telnet_port_e2e.py --binary PATH/tyx-apply --case NAME [--keep DIR]
+
+Exit 0 when the case passes, 1 when it fails, 77 when pyte or
+systemd-socket-activate is missing.
+"""
+
+import argparse
+import codecs
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_e2e as e2e  # noqa: E402  pyte, the headless pictures, the typed keys
+from door_e2e import Failure, check  # noqa: E402
+
+ACTIVATE = shutil.which("systemd-socket-activate")
+IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
+ECHO, SGA, BINARY, TTYPE, NAWS = 1, 3, 0, 24, 31
+
+
+class Caller:
+    """A telnet client and its terminal. `charset` is what the terminal
+    decodes; `negotiate` False is a client that answers no telnet option;
+    `answers` False a terminal that never answers the cursor question."""
+
+    def __init__(self, port, name, charset, columns=80, rows=25, negotiate=True, answers=True,
+                 terminal_type=b"XTERM-256COLOR"):
+        self.name = name
+        self.screen = e2e.pyte.Screen(columns, rows)
+        self.stream = e2e.pyte.Stream(self.screen)
+        self.decoder = codecs.getincrementaldecoder("utf-8" if charset == "utf8" else "cp437")()
+        self.negotiate = negotiate
+        self.terminal_type = terminal_type
+        self.window = (columns, rows)
+        self.commands = []  # (verb, option) the door sent
+        self.data = bytearray()  # the terminal's bytes, telnet taken out
+        self.state = "data"
+        self.sub = bytearray()
+        self.closed = False
+        self.started = time.monotonic()
+        self.first_data = None
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                self.sock = socket.create_connection(("127.0.0.1", port), timeout=1)
+                break
+            except OSError:
+                check(time.monotonic() < deadline, "%s: nothing listens on port %d" % (name, port))
+                time.sleep(0.05)
+        self.sock.settimeout(None)
+        self.lock = threading.Lock()
+        self.screen.write_process_input = (lambda text: self.send(text.encode("ascii"))) if answers else (
+            lambda text: None)
+
+    def send(self, data):
+        with self.lock:
+            self.sock.sendall(data)
+
+    def send_window(self, columns, rows):
+        """NAWS with the window's new size; the screen takes it too."""
+        self.window = (columns, rows)
+        self.screen.resize(rows, columns)
+        payload = bytes([columns >> 8, columns & 255, rows >> 8, rows & 255]).replace(b"\xff", b"\xff\xff")
+        self.send(bytes([IAC, SB, NAWS]) + payload + bytes([IAC, SE]))
+
+    def answer(self, verb, option):
+        self.commands.append((verb, option))
+        if not self.negotiate:
+            return
+        if verb == WILL:
+            self.send(bytes([IAC, DO if option in (ECHO, SGA, BINARY) else DONT, option]))
+        elif verb == DO:
+            if option == NAWS:
+                self.send(bytes([IAC, WILL, NAWS]))
+                self.send_window(*self.window)
+            elif option in (TTYPE, SGA, BINARY):
+                self.send(bytes([IAC, WILL, option]))
+            else:
+                self.send(bytes([IAC, WONT, option]))
+
+    def subnegotiation(self, payload):
+        if self.negotiate and payload[:2] == bytes([TTYPE, 1]):
+            self.send(bytes([IAC, SB, TTYPE, 0]) + self.terminal_type + bytes([IAC, SE]))
+
+    def feed(self, raw):
+        data = bytearray()
+        for byte in raw:
+            if self.state == "data":
+                if byte == IAC:
+                    self.state = "iac"
+                else:
+                    data.append(byte)
+            elif self.state == "iac":
+                if byte == IAC:
+                    data.append(byte)
+                    self.state = "data"
+                elif byte in (WILL, WONT, DO, DONT):
+                    self.verb = byte
+                    self.state = "option"
+                elif byte == SB:
+                    self.sub = bytearray()
+                    self.state = "sub"
+                else:
+                    self.state = "data"
+            elif self.state == "option":
+                self.state = "data"
+                self.answer(self.verb, byte)
+            elif self.state == "sub":
+                if byte == IAC:
+                    self.state = "sub-iac"
+                else:
+                    self.sub.append(byte)
+            elif self.state == "sub-iac":
+                if byte == SE:
+                    self.state = "data"
+                    self.subnegotiation(bytes(self.sub))
+                else:
+                    self.sub.append(byte)
+                    self.state = "sub"
+        if data and self.first_data is None:
+            self.first_data = time.monotonic()
+        self.data += data
+        self.stream.feed(self.decoder.decode(bytes(data)))
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while not self.closed:
+            left = end - time.monotonic()
+            if left <= 0:
+                return True
+            self.sock.settimeout(min(left, 0.05))
+            try:
+                raw = self.sock.recv(65536)
+            except socket.timeout:
+                continue
+            except OSError:
+                raw = b""
+            if not raw:
+                self.closed = True
+                return False
+            self.feed(raw)
+        return False
+
+    def text(self):
+        return [line.rstrip() for line in self.screen.display]
+
+    def cells(self, first=0, columns=None):
+        rows = []
+        for y in range(self.screen.lines):
+            line = self.screen.buffer[y]
+            rows.append([e2e.cell_of(line[x]) for x in range(first, first + (columns or self.screen.columns))])
+        return rows
+
+    def wait_for(self, done, timeout, what):
+        end = time.monotonic() + timeout
+        while not done():
+            if time.monotonic() > end or not self.pump(0.1):
+                if done():
+                    return
+                raise Failure("%s: %s did not come in %s s; the terminal shows:\n%s" %
+                              (self.name, what, timeout, "\n".join(self.text())))
+
+    def wait_for_snapshot(self, path, timeout):
+        """The screen shows a window of the picture; on a screen wider than
+        the picture's 80 columns, in the middle, with the rest blank."""
+        view = e2e.View(path)
+        first = (self.screen.columns - 80) // 2
+        columns = min(80, self.screen.columns)
+
+        def shown():
+            for row in self.cells():
+                if any(cell[0] != " " for cell in row[:first] + row[first + columns:]):
+                    return False
+            return e2e.window_offset(self.cells(first, columns), view) is not None
+        try:
+            self.wait_for(shown, timeout, "the picture of " + os.path.basename(path))
+        except Failure as failure:
+            raise Failure(str(failure) + "\n" + e2e.describe(self.cells(first, columns), view))
+
+    def wait_for_close(self, timeout):
+        self.wait_for(lambda: self.closed, timeout, "the end of the connection")
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+class Port:
+    """systemd-socket-activate listening on a free port of 127.0.0.1, a door per connection."""
+
+    def __init__(self, binary, work, arguments=()):
+        self.reports = os.path.join(work, "reports")
+        os.makedirs(self.reports, exist_ok=True)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.log = open(os.path.join(work, "doors.log"), "wb")
+        self.process = subprocess.Popen(
+            [ACTIVATE, "--inetd", "--accept", "-l", "127.0.0.1:%d" % self.port, binary, "--display=door",
+             "--reports=" + self.reports] + list(arguments),
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=work, start_new_session=True)
+
+    def close(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.process.wait(10)
+        self.log.close()
+
+
+def headless_run(binary, work, name, script):
+    folder = e2e.headless(binary, os.path.join(work, name + "-headless"), script)
+    return os.path.join(folder, "snaps"), os.path.join(folder, "apply.nfo")
+
+
+def check_charset(caller, charset):
+    """The bytes were the character set the probe should have found."""
+    data = bytes(caller.data)
+    if charset == "utf8":
+        try:
+            data.decode("utf-8")
+        except UnicodeDecodeError as error:
+            raise Failure("%s: the door sent no valid UTF-8: %s" % (caller.name, error))
+        check(any(byte >= 0x80 for byte in data), "%s: no character beyond ASCII came" % caller.name)
+    else:
+        check(b"\xe2\x94" not in data.replace(b"\xe2\xa3\xbf", b""),
+              "%s: UTF-8 box drawing went to a code page 437 terminal" % caller.name)
+
+
+def typed_as(tokens, charset):
+    """What a terminal of that character set sends for the keys: the
+    answers' code page 437 text in UTF-8 on a UTF-8 terminal."""
+    if charset != "utf8":
+        return tokens
+    return [token.decode("cp437").encode("utf-8") if isinstance(token, bytes) else token for token in tokens]
+
+
+def play_questionnaire(binary, work, port, name, handle, charset, terminal_type, failures):
+    try:
+        typed = e2e.answers(handle)
+        script = "{Snap:menu}a" + e2e.key_script(typed) + "{Snap:closing}x{Snap:again}q"
+        snaps, report = headless_run(binary, work, name, script)
+        caller = Caller(port.port, name, charset, terminal_type=terminal_type)
+        try:
+            caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
+            caller.send(e2e.wire_bytes(typed_as([b"a"] + typed, charset), telnet=True, noise=False))
+            caller.wait_for_snapshot(os.path.join(snaps, "closing.json"), 150)
+            caller.send(b"x")
+            caller.wait_for_snapshot(os.path.join(snaps, "again.json"), 10)
+            caller.send(b"q")
+            caller.wait_for_close(10)
+            check_charset(caller, charset)
+        finally:
+            caller.close()
+        return report
+    except Failure as failure:
+        failures.append(str(failure))
+        return None
+
+
+def reports_by_handle(reports):
+    found = {}
+    for folder in sorted(os.listdir(reports)):
+        path = os.path.join(reports, folder, "apply.nfo")
+        check(os.path.isfile(path), "%s holds no apply.nfo" % folder)
+        found.setdefault(folder.split("Z-", 1)[1], []).append(path)
+    return found
+
+
+def case_two_callers(binary, work, options):
+    """Two callers at once through the whole questionnaire, one on a UTF-8
+    terminal and one on a code page 437 terminal: each screen as the headless
+    host's, each report byte-identical to its report and in a folder of its own."""
+    port = Port(binary, work)
+    try:
+        failures = []
+        results = {}
+        callers = [("utf8", b"Zark", "utf8", b"XTERM-256COLOR"), ("cp437", b"Hexfern", "cp437", b"VT100")]
+
+        def run(name, handle, charset, terminal_type):
+            results[name] = play_questionnaire(binary, work, port, name, handle, charset, terminal_type, failures)
+        threads = [threading.Thread(target=run, args=caller) for caller in callers]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        check(not failures, "\n\n".join(failures))
+        found = reports_by_handle(port.reports)
+        check(sorted(found) == ["Hexfern", "Zark"], "the reports folder holds %r" % os.listdir(port.reports))
+        for name, handle, _, _ in callers:
+            paths = found[handle.decode()]
+            check(len(paths) == 1, "%s: %d reports" % (name, len(paths)))
+            check(e2e.read_bytes(paths[0]) == e2e.read_bytes(results[name]),
+                  "%s: the report differs from the headless host's" % name)
+    finally:
+        port.close()
+
+
+def case_quiet_callers(binary, work, options):
+    """A client that negotiates nothing on a UTF-8 terminal gets UTF-8; a
+    terminal that never answers gets code page 437 and 80x25 once the one
+    second of questions is over; both see the menu as the headless host
+    draws it, and Q ends each."""
+    snaps, _ = headless_run(binary, work, "menu", "{Snap:menu}q")
+    port = Port(binary, work)
+    try:
+        for name, charset, answers in (("no-telnet", "utf8", True), ("silent", "cp437", False)):
+            caller = Caller(port.port, name, charset, negotiate=False, answers=answers)
+            try:
+                caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
+                check_charset(caller, charset)
+                caller.send(b"q")
+                caller.wait_for_close(10)
+            finally:
+                caller.close()
+    finally:
+        port.close()
+    check(os.listdir(port.reports) == [], "a Quit left %r in the reports folder" % os.listdir(port.reports))
+
+
+def case_window_size(binary, work, options):
+    """A caller whose window is 132x50 and turns 80x25 mid-questionnaire: the
+    picture fills the large window, is laid anew for the small one at once,
+    and the report is the headless host's."""
+    typed = e2e.answers(b"Zark")
+    first, rest = typed[:6], typed[6:]
+    script = "{Snap:menu}a" + e2e.key_script(first) + "{Snap:mid}" + e2e.key_script(rest) + "{Snap:closing}x{Snap:again}q"
+    snaps, report = headless_run(binary, work, "naws", script)
+    port = Port(binary, work)
+    try:
+        caller = Caller(port.port, "naws", "utf8", columns=132, rows=50)
+        try:
+            caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
+            caller.send(e2e.wire_bytes(typed_as([b"a"] + first, "utf8"), telnet=True, noise=False))
+            caller.wait_for_snapshot(os.path.join(snaps, "mid.json"), 60)
+            check(caller.screen.lines == 50, "the screen changed size by itself")
+            caller.send_window(80, 25)
+            caller.wait_for_snapshot(os.path.join(snaps, "mid.json"), 10)
+            caller.send(e2e.wire_bytes(typed_as(rest, "utf8"), telnet=True, noise=False))
+            caller.wait_for_snapshot(os.path.join(snaps, "closing.json"), 150)
+            caller.send(b"x")
+            caller.wait_for_snapshot(os.path.join(snaps, "again.json"), 10)
+            caller.send(b"q")
+            caller.wait_for_close(10)
+        finally:
+            caller.close()
+        found = reports_by_handle(port.reports)
+        check(list(found) == ["Zark"] and len(found["Zark"]) == 1, "the reports folder holds %r" % found)
+        check(e2e.read_bytes(found["Zark"][0]) == e2e.read_bytes(report), "the report differs from the headless host's")
+    finally:
+        port.close()
+
+
+CASES = {
+    "two-callers": case_two_callers,
+    "quiet-callers": case_quiet_callers,
+    "window-size": case_window_size,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--keep", help="keep the work folder here")
+    options = parser.parse_args()
+    if not ACTIVATE:
+        print("skipped: systemd-socket-activate is not installed (Debian's systemd package)")
+        return 77
+    work = options.keep or tempfile.mkdtemp(prefix="tyx-telnet-port-")
+    if options.keep:
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+    try:
+        CASES[options.case](os.path.abspath(options.binary), work, options)
+    except Failure as failure:
+        print("FAILED: %s\n(work folder: %s)" % (failure, work))
+        return 1
+    if not options.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    print("passed: " + options.case)
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    sys.exit(main())
