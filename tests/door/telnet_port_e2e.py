@@ -371,7 +371,37 @@ def case_window_size(binary, work, options):
         port.close()
 
 
+def case_board_bytes(binary, work, options):
+    """On a board's socket, a code page 437 caller gets the same bytes with
+    the character set asked (auto) as with --charset=cp437, but for the
+    question itself; and with cp437 the door asks only the size, as it
+    always did."""
+    def session(name, arguments):
+        door = e2e.Door(binary, work, name, "door32.sys", lambda fd: e2e.door32_sys(2, fd, b"Zark"),
+                        arguments=arguments)
+        try:
+            door.wait_for_text("[Q] :  Quit", 10)
+            door.send(b"b")
+            door.wait_for_text("do like this after", 10)
+            door.send(b"\x1b")
+            door.wait_for_text("[Q] :  Quit", 10)
+            door.send(b"q")
+            check(door.wait_for_exit(10) == 0, "%s: Quit did not end the door with 0" % name)
+            door.pump(0.3)
+        finally:
+            door.close()
+        return bytes(door.terminal.raw)
+    asked = session("auto", [])
+    told = session("cp437", ["--charset=cp437"])
+    size_question = b"\x1b[255;255H\x1b[6n"
+    check(told.startswith(size_question) and b"\x1b[2H\xe2\xa3\xbf" not in told,
+          "with --charset=cp437 the door asked more than the size: %r" % told[:40])
+    check(asked == told.replace(size_question, size_question + b"\x1b[2H\xe2\xa3\xbf\x1b[6n", 1),
+          "a code page 437 caller got other bytes than with --charset=cp437 besides the question")
+
+
 CASES = {
+    "board-bytes": case_board_bytes,
     "two-callers": case_two_callers,
     "quiet-callers": case_quiet_callers,
     "window-size": case_window_size,
