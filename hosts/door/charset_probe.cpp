@@ -6,8 +6,6 @@ namespace tyx {
 
 namespace {
 
-constexpr int kMaxSide = 255;
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -28,9 +26,8 @@ std::string ScreenProbe::Query() const {
 
 void ScreenProbe::TakeCursorPosition(int row, int column) {
   const int index = answers_++;
-  if (askSize_ && index == 0) {
-    size_ = ProbedSize{std::clamp(column, 1, kMaxSide), std::clamp(row, 1, kMaxSide)};
-  } else if (askCharset_ && index == (askSize_ ? 1 : 0)) {
+  if (askSize_ && index == 0) return;  // the size: the door's to judge
+  if (askCharset_ && index == (askSize_ ? 1 : 0)) {
     charsetRow_ = row;
     charsetColumn_ = column;
   }

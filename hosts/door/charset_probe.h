@@ -3,7 +3,7 @@
 // of the answers: the screen's size and whether the terminal decodes UTF-8.
 //
 // The size: the cursor sent far down and right stops at the last row and
-// column, and the terminal reports where that is. The character set: at
+// column, and the terminal reports where that is (see CallerScreenSize). The character set: at
 // the start of the second row the door writes one character whose UTF-8
 // form is three bytes, none of them a control in any 8-bit character set
 // (U+28FF), and asks again: a UTF-8 terminal moves one column (two, should
@@ -35,12 +35,6 @@ inline constexpr std::string_view kSizeQuery = "\x1B[255;255H\x1B[6n";
 inline constexpr int kProbeRow = 2;
 inline constexpr std::string_view kCharsetQuery = "\x1B[2H\xE2\xA3\xBF\x1B[6n";
 
-struct ProbedSize {
-  int columns = 0;
-  int rows = 0;
-  bool operator==(const ProbedSize&) const = default;
-};
-
 class ScreenProbe {
  public:
   ScreenProbe(bool askSize, bool askCharset) : askSize_(askSize), askCharset_(askCharset) {}
@@ -54,8 +48,6 @@ class ScreenProbe {
   // Whether every answer asked for has come.
   bool Answered() const;
 
-  // The size the terminal reported, each side at most 255.
-  std::optional<ProbedSize> Size() const { return size_; }
   // The character set to speak, from the answers and the terminal type
   // (told through telnet; empty when unknown).
   TerminalCharset Charset(std::string_view terminalType) const;
@@ -64,7 +56,6 @@ class ScreenProbe {
   bool askSize_;
   bool askCharset_;
   int answers_ = 0;
-  std::optional<ProbedSize> size_;
   std::optional<int> charsetRow_;
   std::optional<int> charsetColumn_;
 };

@@ -27,37 +27,29 @@ TEST(ScreenProbe, TheCursorsMoveDecidesTheCharacterSet) {
     Reports reports;
     std::string terminalType;
     bool answered;
-    std::optional<ProbedSize> size;
     TerminalCharset charset;
   } cases[] = {
-      {"a UTF-8 terminal", true, {{25, 80}, {2, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Utf8},
-      {"a code page 437 terminal", true, {{25, 80}, {2, 4}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"drawn wide", true, {{50, 132}, {2, 3}}, "xterm", true, ProbedSize{132, 50}, TerminalCharset::Utf8},
-      {"no answer at all", true, {}, "", false, std::nullopt, TerminalCharset::Cp437},
-      {"only the size answered", true, {{25, 80}}, "", false, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"a terminal type of a board terminal", true, {{25, 80}, {2, 2}}, "ANSI-BBS", true, ProbedSize{80, 25},
-       TerminalCharset::Cp437},
-      {"another board terminal type", true, {{25, 80}, {2, 2}}, "syncterm", true, ProbedSize{80, 25},
-       TerminalCharset::Cp437},
-      {"a terminal type of today's", true, {{25, 80}, {2, 2}}, "XTERM-256COLOR", true, ProbedSize{80, 25},
-       TerminalCharset::Utf8},
-      {"the type cannot make a silent terminal UTF-8", true, {}, "xterm-256color", false, std::nullopt,
-       TerminalCharset::Cp437},
-      {"not moved", true, {{25, 80}, {2, 1}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"on another row: no sense", true, {{25, 80}, {7, 2}}, "", true, ProbedSize{80, 25}, TerminalCharset::Cp437},
-      {"a size beyond 255 is clamped", true, {{9999, 9999}, {2, 2}}, "", true, ProbedSize{255, 255},
-       TerminalCharset::Utf8},
-      {"a nonsense size", true, {{0, -3}, {2, 4}}, "", true, ProbedSize{1, 1}, TerminalCharset::Cp437},
-      {"size from the drop file: one question", false, {{2, 2}}, "", true, std::nullopt, TerminalCharset::Utf8},
-      {"extra reports are ignored", true, {{25, 80}, {2, 2}, {2, 4}}, "", true, ProbedSize{80, 25},
-       TerminalCharset::Utf8},
+      {"a UTF-8 terminal", true, {{25, 80}, {2, 2}}, "", true, TerminalCharset::Utf8},
+      {"a code page 437 terminal", true, {{25, 80}, {2, 4}}, "", true, TerminalCharset::Cp437},
+      {"drawn wide", true, {{50, 132}, {2, 3}}, "xterm", true, TerminalCharset::Utf8},
+      {"no answer at all", true, {}, "", false, TerminalCharset::Cp437},
+      {"only the size answered", true, {{25, 80}}, "", false, TerminalCharset::Cp437},
+      {"a terminal type of a board terminal", true, {{25, 80}, {2, 2}}, "ANSI-BBS", true, TerminalCharset::Cp437},
+      {"another board terminal type", true, {{25, 80}, {2, 2}}, "syncterm", true, TerminalCharset::Cp437},
+      {"a terminal type of today's", true, {{25, 80}, {2, 2}}, "XTERM-256COLOR", true, TerminalCharset::Utf8},
+      {"the type cannot make a silent terminal UTF-8", true, {}, "xterm-256color", false, TerminalCharset::Cp437},
+      {"not moved", true, {{25, 80}, {2, 1}}, "", true, TerminalCharset::Cp437},
+      {"on another row: no sense", true, {{25, 80}, {7, 2}}, "", true, TerminalCharset::Cp437},
+      {"a size beyond any screen", true, {{9999, 9999}, {2, 2}}, "", true, TerminalCharset::Utf8},
+      {"a nonsense size", true, {{0, -3}, {2, 4}}, "", true, TerminalCharset::Cp437},
+      {"size from the drop file: one question", false, {{2, 2}}, "", true, TerminalCharset::Utf8},
+      {"extra reports are ignored", true, {{25, 80}, {2, 2}, {2, 4}}, "", true, TerminalCharset::Utf8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenProbe probe(c.askSize, true);
     for (const auto& [row, column] : c.reports) probe.TakeCursorPosition(row, column);
     EXPECT_EQ(probe.Answered(), c.answered);
-    EXPECT_EQ(probe.Size(), c.size);
     EXPECT_EQ(probe.Charset(c.terminalType), c.charset);
   }
 }
