@@ -37,7 +37,11 @@ std::vector<AxisTap> ScaleAxis(int source, int output) {
 }
 
 std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight) {
-  if (weight == 0) return a;
+  // A colour blended with itself is itself: (c*256 + 128) >> 8 == c. Most
+  // edges of a picture lie between pixels of one colour, so this saves most
+  // of the work (the first whole picture on a page runs before the browser
+  // has optimised the module).
+  if (weight == 0 || a == b) return a;
   std::uint32_t result = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
     const std::uint32_t ca = (a >> shift) & 0xFF;

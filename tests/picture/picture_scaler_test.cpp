@@ -88,6 +88,20 @@ TEST(WindowPicture, ColoursBlendPerChannelRounded) {
   EXPECT_EQ(BlendColours(0x5555FF, 0x000000, 154), 0x222266u);
 }
 
+TEST(WindowPicture, AColourBlendedWithItselfIsWhatTheRoundedFormulaGives) {
+  // The blend skips the arithmetic for equal colours: the formula must agree
+  // for every channel value and weight.
+  for (std::uint32_t channel = 0; channel < 256; ++channel) {
+    for (int weight = 1; weight < 256; ++weight) {
+      const std::uint32_t formula =
+          (channel * static_cast<std::uint32_t>(256 - weight) + channel * static_cast<std::uint32_t>(weight) + 128) >> 8;
+      ASSERT_EQ(formula, channel) << channel << " " << weight;
+    }
+    const std::uint32_t colour = channel << 16 | (255 - channel) << 8 | (channel * 7 & 0xFF);
+    EXPECT_EQ(BlendColours(colour, colour, 77), colour);
+  }
+}
+
 // A frame whose every pixel has its own colour pattern.
 IndexedFrame PatternFrame(int width, int height) {
   IndexedFrame frame{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
