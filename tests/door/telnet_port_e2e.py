@@ -45,7 +45,8 @@ class Caller:
         self.name = name
         self.screen = e2e.pyte.Screen(columns, rows)
         self.stream = e2e.pyte.Stream(self.screen)
-        self.decoder = codecs.getincrementaldecoder("utf-8" if charset == "utf8" else "cp437")()
+        # A UTF-8 terminal shows what is not UTF-8 as replacement characters.
+        self.decoder = codecs.getincrementaldecoder("utf-8" if charset == "utf8" else "cp437")(errors="replace")
         self.negotiate = negotiate
         self.terminal_type = terminal_type
         self.window = (columns, rows)
@@ -236,6 +237,7 @@ def headless_run(binary, work, name, script):
 def check_charset(caller, charset):
     """The bytes were the character set the probe should have found."""
     data = bytes(caller.data)
+    check(b"Quit" in data, "%s: no menu came" % caller.name)
     if charset == "utf8":
         try:
             data.decode("utf-8")
@@ -320,10 +322,21 @@ def case_quiet_callers(binary, work, options):
     """A client that negotiates nothing on a UTF-8 terminal gets UTF-8; a
     terminal that never answers gets code page 437 and 80x25 once the one
     second of questions is over; both see the menu as the headless host
-    draws it, and Q ends each."""
+    draws it, and Q ends each. A UTF-8 terminal whose client names a
+    bulletin-board terminal type gets code page 437."""
     snaps, _ = headless_run(binary, work, "menu", "{Snap:menu}q")
     port = Port(binary, work)
     try:
+        # A terminal type of a bulletin-board terminal means code page 437,
+        # however the terminal moved its cursor.
+        caller = Caller(port.port, "board-type", "utf8", terminal_type=b"ANSI-BBS")
+        try:
+            caller.wait_for(lambda: any("[Q] :  Quit" in line for line in caller.text()), 10, "the menu")
+            check_charset(caller, "cp437")
+            caller.send(b"q")
+            caller.wait_for_close(10)
+        finally:
+            caller.close()
         for name, charset, answers in (("no-telnet", "utf8", True), ("silent", "cp437", False)):
             caller = Caller(port.port, name, charset, negotiate=False, answers=answers)
             try:
