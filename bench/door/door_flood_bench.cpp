@@ -5,10 +5,7 @@
 // (VmHWM; goal under 16 MB), and how long after the caller hung up the door
 // ended (goal under a second). The door measured is the built one, or the
 // tyx-apply given as the first argument (to compare with an older build).
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,31 +20,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// A connected loopback pair: the board's end for the door, the caller's.
-bool Connect(int& board, int& caller) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return false;
-  }
-  caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-  board = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  return board >= 0;
-}
-
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 int Flood(const std::string& binary, const char* what, const std::string& opening, std::size_t bytes) {
   const fs::path work = fs::temp_directory_path() / ("tyx-flood-bench-" + std::to_string(getpid()));
   fs::remove_all(work);
   int board = -1, caller = -1;
-  if (!Connect(board, caller)) {
+  if (!tyx::testing::LoopbackPair(board, caller)) {
     std::perror("loopback");
     return 1;
   }

@@ -1,8 +1,12 @@
 #include "tests/door/door_caller.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +18,26 @@ namespace tyx::testing {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-DoorCaller::DoorCaller(const std::string& binary, const fs::path& work, int commType, int doorFd, int callerFd)
+bool LoopbackPair(int& board, int& caller) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    return false;
+  }
+  caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected = connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  board = connected ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  close(listener);
+  return board >= 0;
+}
+
+DoorCaller::DoorCaller(const std::string& binary, const fs::path& work, int commType, int doorFd, int callerFd,
+                       long fileSizeLimit)
     : fd_(callerFd) {
   fs::create_directories(work / "node" / "reports");
   std::ofstream(work / "node" / "door32.sys") << commType << "\r\n" << doorFd << "\r\n38400\r\nTest board\r\n1\r\n"
@@ -30,6 +53,10 @@ DoorCaller::DoorCaller(const std::string& binary, const fs::path& work, int comm
     dup2(null, 0);
     dup2(null, 1);
     close(callerFd);
+    if (fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execl(binary.c_str(), binary.c_str(), "--display=door", dropFile.c_str(), reports.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
@@ -112,6 +139,8 @@ int DoorCaller::WaitForExit(std::chrono::milliseconds limit) {
     if (!ReadSome(20)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
+
+void DoorCaller::Signal(int signal) const { kill(pid_, signal); }
 
 long DoorCaller::PeakKilobytes() const {
   std::ifstream status("/proc/" + std::to_string(pid_) + "/status");

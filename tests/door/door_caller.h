@@ -4,6 +4,7 @@
 // socket): the door runs in a child with a door32.sys naming its end of the
 // line; the test reads what it sends, answering its question for the
 // screen's size as an 80x25 terminal, types, hangs up and waits for it.
+// Also a loopback TCP connection, as a board's telnet socket.
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,12 +15,18 @@
 
 namespace tyx::testing {
 
+// A connected loopback TCP pair: the board's end and the caller's; false
+// when the machine has no loopback.
+bool LoopbackPair(int& board, int& caller);
+
 class DoorCaller {
  public:
   // Starts the door (the tyx-apply at `binary`) with `doorFd` as its line
   // (comm type 1 serial, 2 socket); closes doorFd here, keeps callerFd as
   // the caller's end.
-  DoorCaller(const std::string& binary, const std::filesystem::path& work, int commType, int doorFd, int callerFd);
+  // `fileSizeLimit` (bytes, when >= 0) is the door's RLIMIT_FSIZE.
+  DoorCaller(const std::string& binary, const std::filesystem::path& work, int commType, int doorFd, int callerFd,
+             long fileSizeLimit = -1);
   ~DoorCaller();
   DoorCaller(const DoorCaller&) = delete;
   DoorCaller& operator=(const DoorCaller&) = delete;
@@ -33,9 +40,11 @@ class DoorCaller {
   void Type(std::string_view bytes);
   // The caller goes: their end of the line is closed.
   void HangUp();
-  // The door's exit code once it ended by itself within `limit`; -1 when it
-  // was still running then (it is killed).
+  // The door's exit code once it ended by itself within `limit` (128 + the
+  // signal that ended it); -1 when it was still running then (it is killed).
   int WaitForExit(std::chrono::milliseconds limit);
+  // Sends the door a signal.
+  void Signal(int signal) const;
   // The door's peak resident memory in kilobytes (while it runs).
   long PeakKilobytes() const;
   // Waits for the first question of the questionnaire: "a" at the menu,
