@@ -161,6 +161,26 @@ TEST(CrashRestore, EverySignalThatWouldEndTheProcessRestoresFirst) {
   ::close(tty);
 }
 
+void CountSignal(int) {}
+
+// A signal the process handles itself (a profiler's SIGPROF, a SIGUSR1 of
+// its own) does not end it, so the crash restore leaves it alone.
+TEST(CrashRestore, ASignalSomeoneElseHandlesStaysTheirs) {
+  struct sigaction own {};
+  own.sa_handler = CountSignal;
+  sigemptyset(&own.sa_mask);
+  struct sigaction before {};
+  ::sigaction(SIGUSR1, &own, &before);
+  {
+    CrashRestore crash;
+    crash.Install({.bytesFd = -1, .bytes = {}, .modesFd = -1, .modes = std::nullopt, .flagsOf = {}});
+    struct sigaction now {};
+    ::sigaction(SIGUSR1, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, CountSignal);
+  }
+  ::sigaction(SIGUSR1, &before, nullptr);
+}
+
 // A board's telnet socket, made non-blocking and without Nagle's delay by
 // the door, is as the board left it after SIGQUIT.
 TEST(CrashRestore, SigquitPutsTheSocketBackAsTheBoardLeftIt) {

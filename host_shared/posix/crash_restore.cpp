@@ -92,14 +92,19 @@ void CrashRestore::Install(const CrashUndo& undo) {
   }
   gCrash.noDelayFd = undo.noDelayFd;
   gCrash.noDelay = undo.noDelay;
-  struct sigaction crash {};
-  crash.sa_handler = RestoreOnCrash;
-  sigemptyset(&crash.sa_mask);
+  struct sigaction onCrash {};
+  onCrash.sa_handler = RestoreOnCrash;
+  sigemptyset(&onCrash.sa_mask);
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    sigaction(kFatalSignals[i], nullptr, &gCrash.previous[i]);
-    // What the caller chose to ignore (nohup-like) stays ignored.
-    if (gCrash.previous[i].sa_handler == SIG_IGN) continue;
-    sigaction(kFatalSignals[i], &crash, nullptr);
+    const int signal = kFatalSignals[i];
+    sigaction(signal, nullptr, &gCrash.previous[i]);
+    // What the caller chose to ignore (nohup-like) stays ignored; a signal
+    // someone else handles (a profiler's SIGPROF) does not end the process,
+    // but for the crashes, whose handlers (a sanitizer's) end it anyway.
+    const bool crash = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL || signal == SIGABRT;
+    const auto previous = gCrash.previous[i].sa_handler;
+    if (previous == SIG_IGN || (previous != SIG_DFL && !crash)) continue;
+    sigaction(signal, &onCrash, nullptr);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
