@@ -36,6 +36,21 @@ struct BoardSocket {
   int flags = -1;
 };
 
+// What the caller's screen was sent, without its escape sequences and
+// blanks (the painter moves the cursor over blanks).
+std::string Letters(const std::string& bytes) {
+  std::string letters;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\x1B' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      at += 2;
+      while (at < bytes.size() && !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) ++at;
+    } else if (bytes[at] > ' ') {
+      letters.push_back(bytes[at]);
+    }
+  }
+  return letters;
+}
+
 BoardSocket MakeBoardSocket() {
   BoardSocket socket;
   if (!LoopbackPair(socket.board, socket.caller)) return socket;
@@ -80,7 +95,7 @@ TEST(DoorCrash, AFileSizeLimitEndsWithTheReportsRuntimeErrorAndTheSocketAsFound)
     }
     door.Type(keys + "yme@example.org\rx");
     EXPECT_EQ(door.WaitForExit(240s), 101) << "disk full, as a failed write of the report";
-    EXPECT_NE(door.Received().find("Runtime error 101"), std::string::npos);
+    EXPECT_NE(Letters(door.Received()).find("Runtimeerror101"), std::string::npos) << Letters(door.Received());
   }
   EXPECT_EQ(fcntl(line.kept, F_GETFL), line.flags);
   EXPECT_EQ(NoDelay(line.kept), 0);
