@@ -12,8 +12,8 @@
 
 #include "hosts/door/door_host.h"
 #include "hosts/terminal/terminal_host.h"
-#include "platform/host.h"
-#include "platform/program_exit.h"
+#include "machine/host.h"
+#include "machine/program_exit.h"
 #include "tests/conformance/byte_lines.h"
 #include "tests/conformance/child_run.h"
 
