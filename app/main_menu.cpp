@@ -40,7 +40,7 @@ void MainMenu(Program& program) {
     program.lastMenuKey = program.console.WaitKey();
     switch (MenuActionFor(program.lastMenuKey)) {
       case MenuAction::Apply:
-        RunQuestionnaire(program.console, program.graphics, program.files, program.record);
+        RunQuestionnaire(program.console, program.graphics, program.files, program.output, program.record);
         // Back to graphics, cleared, for the menu.
         OpenGraphicsScreen(program);
         program.graphics.Clear();

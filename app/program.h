@@ -9,6 +9,7 @@
 #include "machine/console.h"
 #include "machine/file_system.h"
 #include "machine/graphics_screen.h"
+#include "machine/standard_output.h"
 #include "questionnaire/application_record.h"
 
 namespace tyx {
@@ -17,6 +18,7 @@ struct Program {
   Console& console;
   GraphicsScreen& graphics;
   FileSystem& files;  // where the report goes
+  StandardOutput& output;  // where a report's runtime error goes when the console is not on it
   ApplicationRecord record{};
   std::uint8_t lastMenuKey = 0;
   int graphicsDriver = 0;

@@ -7,10 +7,9 @@
 
 #include "machine/host.h"
 #include "machine/machine.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
-
-inline constexpr int kExitInternalError = 70;
 
 int RunToEnd(Host& host, Machine& machine, const std::function<int()>& run);
 

@@ -4,8 +4,9 @@
 
 namespace tyx {
 
-ProgramSession::ProgramSession(Host& host, FileSystem& files, const Presentation& presentation)
-    : host_(host), console_(machine_, host), graphics_(machine_, console_), program_{console_, graphics_, files} {
+ProgramSession::ProgramSession(Host& host, FileSystem& files, StandardOutput& output,
+                               const Presentation& presentation)
+    : host_(host), console_(machine_, host), graphics_(machine_, console_), program_{console_, graphics_, files, output} {
   console_.SetPresentation(presentation);
 }
 
@@ -13,8 +14,8 @@ int ProgramSession::Run() {
   return RunToEnd(host_, machine_, [this] { return RunProgram(program_); });
 }
 
-int RunProgramSession(Host& host, FileSystem& files, const Presentation& presentation) {
-  ProgramSession session(host, files, presentation);
+int RunProgramSession(Host& host, FileSystem& files, StandardOutput& output, const Presentation& presentation) {
+  ProgramSession session(host, files, output, presentation);
   return session.Run();
 }
 

@@ -10,6 +10,7 @@
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/presentation.h"
+#include "machine/standard_output.h"
 
 namespace tyx {
 
@@ -17,7 +18,7 @@ class ProgramSession {
  public:
   // `presentation` reaches the console before the program starts; the
   // default is the program as it has always been.
-  ProgramSession(Host& host, FileSystem& files, const Presentation& presentation = {});
+  ProgramSession(Host& host, FileSystem& files, StandardOutput& output, const Presentation& presentation = {});
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
 
@@ -38,7 +39,7 @@ class ProgramSession {
   Program program_;
 };
 
-// A fresh session on host and files, run to its end: the exit code.
-int RunProgramSession(Host& host, FileSystem& files, const Presentation& presentation = {});
+// A fresh session on host, files and output, run to its end: the exit code.
+int RunProgramSession(Host& host, FileSystem& files, StandardOutput& output, const Presentation& presentation = {});
 
 }  // namespace tyx

@@ -15,6 +15,7 @@
 
 #include "app/program_session.h"
 #include "host_shared/posix/posix_file_system.h"
+#include "host_shared/posix/process_output.h"
 #include "hosts/headless/headless_host.h"
 
 namespace {
@@ -40,7 +41,8 @@ Run RunOnce(const std::vector<tyx::ScriptToken>& tokens, bool realTime) {
   options.realTime = realTime;
   tyx::HeadlessHost host(std::move(options));
   tyx::PosixFileSystem files;
-  tyx::ProgramSession session(host, files);
+  tyx::ProcessOutput output;
+  tyx::ProgramSession session(host, files, output);
   const int code = session.Run();
   return {code, session.machine().clockMs};
 }

@@ -7,16 +7,12 @@
 
 #include "machine/escaped_text.h"
 #include "machine/program_exit.h"
-#if TYX_HAVE_DOOR_HOST
-#include "hosts/door/door_run.h"
-#endif
 
 namespace tyx {
 
 namespace {
 
 constexpr double kMaxIdleMinutes = 24 * 60;
-constexpr double kIdleMinutesByDefault = 5;
 
 // A number of minutes from 0 to a day, decimals allowed ("0.5").
 std::optional<double> Minutes(const std::string& text) {
@@ -77,22 +73,6 @@ std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, Doo
     }
   }
   return {};
-}
-
-int RunDoorWithOptions([[maybe_unused]] const DoorOptions& options) {
-#if TYX_HAVE_DOOR_HOST
-  DoorSettings settings;
-  settings.dropFile = options.dropFile;
-  settings.reports = options.reports;
-  settings.idleMinutes = options.idleMinutes.value_or(kIdleMinutesByDefault);
-  settings.charset = options.charset == DoorCharset::Utf8    ? CharsetChoice::Utf8
-                     : options.charset == DoorCharset::Cp437 ? CharsetChoice::Cp437
-                                                             : CharsetChoice::Auto;
-  return RunDoor(settings);
-#else
-  std::cerr << "tyx-apply: this build has no door host\n";
-  return kExitUsage;
-#endif
 }
 
 }  // namespace tyx

@@ -33,7 +33,4 @@ void AddDoorOptions(CLI::App& app, DoorArguments& arguments);
 // or empty; `doorChosen` says whether --display=door was given.
 std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorOptions& options);
 
-// Runs the program as a door with these options: its exit code.
-int RunDoorWithOptions(const DoorOptions& options);
-
 }  // namespace tyx

@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_session.h"
-#include "cli/door_options.h"
-#include "cli/host_choice.h"
+#include "cli/host_registry.h"
 #include "cli/options.h"
-#include "host_shared/posix/posix_file_system.h"
 #include "machine/program_exit.h"
 
 namespace {
@@ -35,16 +32,13 @@ int main(int argc, char** argv) {
     return kExitOutputFailed;
   }
   if (parsed.exitCode) return *parsed.exitCode;
-  if (parsed.options.display == DisplayChoice::Door) return RunDoorWithOptions(parsed.options.door);
 
-  std::unique_ptr<Host> host;
+  AssembledHost parts;
   try {
-    host = StartHost(parsed.options);
+    parts = AssembleHost(parsed.options);
   } catch (const HostUnavailable& error) {
-    std::cerr << "tyx-apply: " << error.what() << '\n';
+    if (*error.what()) std::cerr << "tyx-apply: " << error.what() << '\n';
     return kExitUsage;
   }
-
-  PosixFileSystem files;
-  return RunProgramSession(*host, files);
+  return RunAssembled(parts);
 }

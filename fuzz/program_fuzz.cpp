@@ -10,6 +10,7 @@
 #include "hosts/headless/headless_host.h"
 #include "machine/program_exit.h"
 #include "tests/memory_file_system.h"
+#include "tests/memory_output.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.script = Keys(data, size);
   tyx::HeadlessHost host(std::move(options));
   tyx::testing::MemoryFileSystem files;
-  tyx::ProgramSession session(host, files);
+  tyx::testing::MemoryOutput output;
+  tyx::ProgramSession session(host, files, output);
   const int code = session.Run();
   const tyx::Machine& machine = session.machine();
 

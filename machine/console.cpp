@@ -1,5 +1,7 @@
 #include "machine/console.h"
 
+#include <algorithm>
+
 #include "machine/pc_keys.h"
 #include "machine/program_exit.h"
 
@@ -116,7 +118,7 @@ void Console::WriteNewLine() {
 std::uint8_t Console::ReadCode() {
   CheckBreak();
   while (!machine_.keyboard.HasCode()) {
-    host_.WaitForKey(machine_);
+    Take(host_.WaitForKey(machine_));
     CheckBreak();
   }
   return machine_.keyboard.TakeCode();
@@ -167,8 +169,16 @@ std::string Console::ReadLine(int maxLength) {
 void Console::Pause(int milliseconds) {
   if (milliseconds <= 0) return;
   const std::uint64_t deadline = machine_.clockMs + static_cast<std::uint64_t>(milliseconds);
-  host_.PauseUntil(machine_, deadline);
+  const Waited waited = host_.PauseUntil(machine_, deadline);
+  if (waited.end != HostEnd::NotEnded) Take(waited);
+  // Exactly the pause: the next one starts from its deadline, not from when
+  // the host returned.
   machine_.clockMs = deadline;
+}
+
+void Console::Take(const Waited& waited) {
+  machine_.clockMs = std::max(machine_.clockMs, waited.nowMs);
+  if (waited.end != HostEnd::NotEnded) throw ExitFor(waited.end, waited.endLine);
 }
 
 void Console::EndWithLine(int exitCode, std::string_view line) {

@@ -64,6 +64,9 @@ class Console {
   void LineFeed();
   void EraseOne(std::string& line);
   std::uint8_t ReadCode();  // waits for a code; acts on Ctrl-Break
+  // The host's report from a wait: the clock moves to its time, never
+  // back, and a host's end ends the program.
+  void Take(const Waited& waited);
 
   Machine& machine_;
   Host& host_;

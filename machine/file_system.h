@@ -1,7 +1,7 @@
 #pragma once
-// The program's file system and process output: the few calls the report
-// writer needs, so the core stays free of operating-system calls and tests
-// can make any of them fail. Every call returns 0 or an errno value
+// The program's file system: the few calls the report writer needs, so
+// the core stays free of operating-system calls and tests can make any of
+// them fail. Every call returns 0 or an errno value
 // (<cerrno>); nothing throws.
 //
 // A file is replaced in four steps: CreateReplacement, Write (and Sync),
@@ -62,13 +62,6 @@ class FileSystem {
   // Releases the handle, even when it reports an error. A file that Replace
   // has not put in place is dropped and leaves nothing behind.
   virtual int Close(FileHandle handle) = 0;
-
-  // The process's standard output, for the program's last line when the
-  // console is not on it.
-  virtual void WriteStandardOutput(std::string_view text) = 0;
-  // Standard error is the same terminal, file or pipe as standard output,
-  // so a line written to one already shows on the other.
-  virtual bool StandardErrorIsStandardOutput() const { return false; }
 };
 
 }  // namespace tyx

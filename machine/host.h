@@ -4,11 +4,22 @@
 // for a key, the bell, and the end of the program. Every call gets the
 // machine so the host can show what the program has drawn since the last
 // one; between calls the host does nothing with it, since the program runs.
+//
+// The contract every host keeps:
+// - Time: a host reports the time; only the console moves the program's
+//   clock (machine.clockMs), and never back. Hosts never write it.
+// - Ends: a host never throws. The person going (a hang-up, a closed
+//   window, SIGHUP or SIGTERM, a line that took nothing for too long) and
+//   the host's own failures are reported as a HostEnd from a wait; the
+//   console ends the program with them (ExitFor, machine/program_exit.h).
+//   A Ctrl-Break, typed or SIGINT, goes into the keyboard in every host.
+// - Standard output is not the host's: see machine/standard_output.h.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "machine/machine.h"
+#include "machine/program_exit.h"
 
 namespace tyx {
 
@@ -19,6 +30,17 @@ class HostUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a host says when a wait returns.
+struct Waited {
+  // The program's time when the wait ended, on the host's own measure (the
+  // deadline for a pause that ran its course). The console takes it unless
+  // it lies behind the clock.
+  std::uint64_t nowMs = 0;
+  // Not NotEnded: the program ends now, with ExitFor(end, endLine).
+  HostEnd end = HostEnd::NotEnded;
+  std::string endLine;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -27,28 +49,20 @@ class Host {
   // on the program's clock, never earlier than machine.clockMs. Show the
   // picture, put keys and Ctrl-Breaks that arrive meanwhile into
   // machine.keyboard (the console acts on a Ctrl-Break only at its next key
-  // read or output), and return once the deadline has passed. The caller
-  // then sets machine.clockMs to deadlineMs, so consecutive pauses never
-  // drift. A host whose user has gone (a closed window, a hung-up line) may
-  // end the program here instead, by throwing ProgramExit.
-  virtual void PauseUntil(Machine& machine, std::uint64_t deadlineMs) = 0;
+  // read or output), and return once the deadline has passed. The console
+  // then sets the clock to deadlineMs, so consecutive pauses never drift.
+  virtual Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) = 0;
 
   // The program needs a key and the keyboard holds none. Show the picture
   // (with the cursor when a text mode is shown) and block, without using the
-  // CPU, until a key press or a Ctrl-Break is in machine.keyboard. May
-  // advance machine.clockMs to the moment the key came; never moves it back.
-  // A host that can deliver no more keys (a closed window, a hung-up line, a
-  // key script that ran out) ends the program: it may put a Ctrl-Break into
-  // the keyboard, or throw ProgramExit.
-  virtual void WaitForKey(Machine& machine) = 0;
+  // CPU, until a key press or a Ctrl-Break is in machine.keyboard; report
+  // the moment it came. A host that can deliver no more keys (a closed
+  // window, a hung-up line, a key script that ran out) reports its end.
+  virtual Waited WaitForKey(Machine& machine) = 0;
 
-  // Code 7 was written to the console. Never blocks and never fails.
+  // Code 7 was written to the console. Never blocks and never fails: a
+  // line that cannot take it now drops it.
   virtual void Bell() {}
-
-  // True when the process's standard output is the very screen this host
-  // shows (a terminal host on its own terminal): then the program's last
-  // words belong on the console, not on standard output.
-  virtual bool OwnsStandardOutput() const { return false; }
 
   // The process's exit code for a program that ended with programCode,
   // asked once Finish has run: a host whose own output failed (a snapshot
@@ -61,9 +75,10 @@ class Host {
   // went to standard output and standard error is that same terminal or
   // file (a copy there would show it twice). Show the final picture,
   // restore whatever the host changed (terminal modes, windows) and make
-  // sure lastLine stays readable for the user. Called once per session, and
-  // must not throw. The process need not end afterwards: a web page stays
-  // open and may start a new session on the same host.
+  // sure lastLine stays readable for the user. Must not throw; a second
+  // call in the same session does nothing. The process need not end
+  // afterwards: a web page stays open and may start a new session on the
+  // same host.
   virtual void Finish(Machine& machine, int exitCode, const std::string& lastLine) = 0;
 };
 

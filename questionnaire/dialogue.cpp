@@ -54,7 +54,8 @@ constexpr std::uint8_t UpperCase(std::uint8_t key) {
 
 }  // namespace
 
-void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& files, ApplicationRecord& record) {
+void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& files, StandardOutput& output,
+                      ApplicationRecord& record) {
   Dialogue dialogue(console);
 
   graphics.Clear();
@@ -109,7 +110,7 @@ void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& fi
   dialogue.Type("    Okay that's it now read the \"application info\" [B] in the menu.");
   console.WaitKey();
 
-  WriteReport(console, files, record);
+  WriteReport(console, files, output, record);
   console.MoveCursor(1, 1);
 }
 

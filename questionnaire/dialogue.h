@@ -4,6 +4,7 @@
 #include "machine/console.h"
 #include "machine/file_system.h"
 #include "machine/graphics_screen.h"
+#include "machine/standard_output.h"
 #include "questionnaire/application_record.h"
 
 namespace tyx {
@@ -11,6 +12,7 @@ namespace tyx {
 // Leaves the graphics screen (cleared and closed), asks every question into
 // `record` and writes the report through `files`. Returns in the 80x50 text
 // mode with the cursor at (1, 1); going back to graphics is the caller's.
-void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& files, ApplicationRecord& record);
+void RunQuestionnaire(Console& console, GraphicsScreen& graphics, FileSystem& files, StandardOutput& output,
+                      ApplicationRecord& record);
 
 }  // namespace tyx

@@ -168,14 +168,14 @@ std::optional<ReportFailure> SaveReport(FileSystem& files, const ApplicationReco
   return std::nullopt;
 }
 
-void WriteReport(Console& console, FileSystem& files, const ApplicationRecord& record) {
+void WriteReport(Console& console, FileSystem& files, StandardOutput& output, const ApplicationRecord& record) {
   const std::optional<ReportFailure> failure = SaveReport(files, record);
   if (!failure) return;
   const std::string line = RuntimeErrorLine(*failure);
-  if (console.host().OwnsStandardOutput()) console.EndWithLine(failure->error, line);
-  files.WriteStandardOutput(line + std::string(kLineEnd));
+  if (output.OnConsole()) console.EndWithLine(failure->error, line);
+  output.Write(line + std::string(kLineEnd));
   // The host copies the last line to standard error, unless it shows there already.
-  throw ProgramExit{failure->error, files.StandardErrorIsStandardOutput() ? std::string() : line};
+  throw ProgramExit{failure->error, output.SameAsStandardError() ? std::string() : line};
 }
 
 }  // namespace tyx

@@ -11,6 +11,7 @@
 
 #include "machine/console.h"
 #include "machine/file_system.h"
+#include "machine/standard_output.h"
 #include "questionnaire/application_record.h"
 
 namespace tyx {
@@ -69,8 +70,8 @@ std::string RuntimeErrorLine(const ReportFailure& failure);
 std::optional<ReportFailure> SaveReport(FileSystem& files, const ApplicationRecord& record);
 
 // SaveReport, and on failure the runtime error line - on the console when
-// the host shows the process's standard output, else on standard output -
-// and the end of the program with the error number.
-void WriteReport(Console& console, FileSystem& files, const ApplicationRecord& record);
+// it is where standard output shows, else on standard output - and the end
+// of the program with the error number.
+void WriteReport(Console& console, FileSystem& files, StandardOutput& output, const ApplicationRecord& record);
 
 }  // namespace tyx

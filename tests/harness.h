@@ -15,6 +15,7 @@
 #include "machine/program_exit.h"
 #include "questionnaire/dialogue.h"
 #include "tests/memory_file_system.h"
+#include "tests/memory_output.h"
 
 namespace tyx::testing {
 
@@ -28,7 +29,8 @@ struct Rig {
   explicit Rig(std::string_view script = "") : host(ScriptOptions(script)) {}
   HeadlessHost host;
   MemoryFileSystem files;
-  ProgramSession session{host, files};
+  MemoryOutput output;
+  ProgramSession session{host, files, output};
   Machine& machine = session.machine();
   Console& console = session.console();
   GraphicsScreen& graphics = session.graphics();

@@ -46,7 +46,7 @@ struct SnapshotRun {
     options.snapshotDirectory = directory;
     host.emplace(std::move(options));
     ::testing::internal::CaptureStderr();
-    code = RunProgramSession(*host, files);
+    code = RunProgramSession(*host, files, output);
     errors = ::testing::internal::GetCapturedStderr();
   }
   ~SnapshotRun() { std::filesystem::remove_all(directory); }
@@ -54,6 +54,7 @@ struct SnapshotRun {
   std::filesystem::path directory;
   std::optional<HeadlessHost> host;
   MemoryFileSystem files;
+  MemoryOutput output;
   int code = -1;
   std::string errors;
 };

@@ -84,7 +84,7 @@ TEST(InfoScreen, AnExtendedKeyLeavesItsSecondCodeForTheMenu) {
 class CreditWatcher : public HeadlessHost {
  public:
   explicit CreditWatcher(std::string_view script) : HeadlessHost(ScriptOptions(script)) {}
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
     if (deadlineMs - machine.clockMs == 2000) {
       for (int c = 0; c < 16; ++c) {
         credit.push_back(static_cast<char>(machine.text.At(c, 0).ch));
@@ -92,7 +92,7 @@ class CreditWatcher : public HeadlessHost {
       }
       mode = machine.mode;
     }
-    HeadlessHost::PauseUntil(machine, deadlineMs);
+    return HeadlessHost::PauseUntil(machine, deadlineMs);
   }
   std::string credit;
   std::vector<std::uint8_t> attributes;
@@ -102,7 +102,8 @@ class CreditWatcher : public HeadlessHost {
 TEST(Farewell, TypesTheCreditThenLeavesAClear80x25Screen) {
   CreditWatcher host("q{Wait:100}x{Wait:3000}{F1}");
   MemoryFileSystem files;
-  ProgramSession session(host, files);
+  MemoryOutput output;
+  ProgramSession session(host, files, output);
   const Machine& machine = session.machine();
   EXPECT_EQ(RunProgram(session.program()), 0);
 

@@ -88,12 +88,9 @@ class MemoryFileSystem : public FileSystem {
     return wasOpen ? 0 : EBADF;
   }
 
-  void WriteStandardOutput(std::string_view text) override { standardOutput.append(text); }
-
   std::map<std::string, Entry> entries;
   bool folderWritable = true;
   std::vector<std::string> writes;  // every block written, in order
-  std::string standardOutput;
   std::size_t OpenHandles() const { return open_.size(); }
 
  private:

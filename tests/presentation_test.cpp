@@ -64,11 +64,12 @@ TEST(ProgramObserver, HearsTheMenuThePageEachWholePromptAndEachAnswer) {
     HeadlessHost host(ScriptOptions("bxya" "Zo{Code:137}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
                                     "{Enter}{Enter}{Enter}{Enter}n{Enter} q"));
     MemoryFileSystem files;
+    MemoryOutput output;
     RecordingObserver observer;
     Presentation presentation;
     presentation.reducedMotion = reducedMotion;
     presentation.observer = &observer;
-    ProgramSession session(host, files, presentation);
+    ProgramSession session(host, files, output, presentation);
     EXPECT_EQ(session.Run(), 0);
 
     const auto& heard = observer.heard;

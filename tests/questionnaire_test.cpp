@@ -68,7 +68,7 @@ TEST(Questionnaire, AsksEverythingOnTheTextScreenInItsRowsColoursAndTime) {
   const Answers answers;
   Rig rig(answers.Script());  // stops at the closing line's key
   AtTheMenu(rig);
-  EXPECT_EQ(ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.program.record); }).code, kExitScriptEnded);
+  EXPECT_EQ(ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.output, rig.program.record); }).code, kExitScriptEnded);
 
   EXPECT_FALSE(rig.graphics.IsOpen());
   EXPECT_EQ(rig.machine.mode, VideoMode::Text80x50);
@@ -150,7 +150,7 @@ TEST(Questionnaire, TheInterNetKeyChoosesTheContactQuestion) {
     answers.contact = "by mail";
     Rig rig(answers.Script());
     AtTheMenu(rig);
-    EXPECT_EQ(ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.program.record); }).code, kExitScriptEnded) << c.token;
+    EXPECT_EQ(ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.output, rig.program.record); }).code, kExitScriptEnded) << c.token;
     EXPECT_EQ(rig.program.record.internetAccessKey, c.stored) << c.token;
     EXPECT_EQ(rig.program.record.contact, "by mail") << c.token;  // F1's 59 is dropped by the line read
     // The key is echoed in Cyan as the console treats it: Enter only moves the cursor.
@@ -177,7 +177,7 @@ TEST(Questionnaire, LongAnswersWrapAndOverwriteWhatTheFixedRowsHold) {
   answers.reasons[0] = std::string(45, 'r');  // past the "]" in column 46
   Rig rig(answers.Script());
   AtTheMenu(rig);
-  EXPECT_EQ(ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.program.record); }).code, kExitScriptEnded);
+  EXPECT_EQ(ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.output, rig.program.record); }).code, kExitScriptEnded);
 
   const std::string composed = "For how long have you been doing " + answers.simple[7] + " ?  ";
   // The composed prompt reaches column 80: the last three cells of row 15
@@ -235,7 +235,7 @@ TEST(Questionnaire, EmptyApplyingForLeavesTwoSpacesBeforeTheQuestionMark) {
   answers.simple[7] = "";
   Rig rig(answers.Script());
   AtTheMenu(rig);
-  ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.program.record); });
+  ExitOf([&] { RunQuestionnaire(rig.console, rig.graphics, rig.files, rig.output, rig.program.record); });
   EXPECT_EQ(rig.Row(15), Padded("For how long have you been doing  ?  5 years"));
 }
 

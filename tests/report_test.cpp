@@ -245,38 +245,32 @@ TEST(ReportErrors, WhatOpeningForWritingWouldRefuseIsAccessDeniedBeforeAnyWrite)
   }
 }
 
-// A headless host whose process output is the screen it shows.
-class OwnScreenHost : public HeadlessHost {
- public:
-  OwnScreenHost() : HeadlessHost(HeadlessOptions{}) {}
-  bool OwnsStandardOutput() const override { return true; }
-};
-
 TEST(ReportErrors, TheRuntimeErrorLineEndsTheProgramOnStandardOutputOrTheConsole) {
   {  // Standard output is not the screen: the line goes there, the screen stays as it was.
     Rig rig;
     rig.console.SetTextMode(259);
     rig.console.MoveCursor(5, 34);
     rig.files.Fail(Call::Write, ENOSPC, 1);
-    const ProgramExit exit = ExitOf([&] { WriteReport(rig.console, rig.files, FullRecord()); });
+    const ProgramExit exit = ExitOf([&] { WriteReport(rig.console, rig.files, rig.output, FullRecord()); });
     EXPECT_EQ(exit.code, 101);
     EXPECT_EQ(exit.lastLine, "Runtime error 101 at 0001:0105.");
-    EXPECT_EQ(rig.files.standardOutput, "Runtime error 101 at 0001:0105.\r\n");
+    EXPECT_EQ(rig.output.text, "Runtime error 101 at 0001:0105.\r\n");
     EXPECT_EQ(rig.Row(34), std::string(80, ' '));
   }
   {  // The host shows standard output: the line is written at the cursor, colours unchanged.
     Machine machine;
-    OwnScreenHost host;
+    HeadlessHost host{HeadlessOptions{}};
     Console console(machine, host);
     MemoryFileSystem files;
+    MemoryOutput output(true);  // standard output is the screen the host shows
     files.entries["apply.nfo"] = {"old", true, true};
     console.SetTextMode(259);
     console.SetTextColour(3);
     console.MoveCursor(1, 34);
-    const ProgramExit exit = ExitOf([&] { WriteReport(console, files, FullRecord()); });
+    const ProgramExit exit = ExitOf([&] { WriteReport(console, files, output, FullRecord()); });
     EXPECT_EQ(exit.code, 5);
     EXPECT_EQ(exit.lastLine, "Runtime error 005 at 0001:0010.");
-    EXPECT_EQ(files.standardOutput, "");
+    EXPECT_EQ(output.text, "");
     std::string row;
     for (int c = 0; c < 31; ++c) row.push_back(static_cast<char>(machine.text.At(c, 33).ch));
     EXPECT_EQ(row, "Runtime error 005 at 0001:0010.");

@@ -21,6 +21,7 @@
 #include "app/menu_screen.h"
 #include "app/program_session.h"
 #include "host_shared/posix/posix_file_system.h"
+#include "host_shared/posix/process_output.h"
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/palette.h"
@@ -38,8 +39,8 @@ constexpr int kLogoHeight = 188 - kLogoTop;   // rows 92 to 187
 // Drawing the menu never blocks; a host is needed only to build a console.
 class NoHost : public tyx::Host {
  public:
-  void PauseUntil(Machine&, std::uint64_t) override { throw std::logic_error("the menu paused"); }
-  void WaitForKey(Machine&) override { throw std::logic_error("the menu waited for a key"); }
+  tyx::Waited PauseUntil(Machine&, std::uint64_t) override { throw std::logic_error("the menu paused"); }
+  tyx::Waited WaitForKey(Machine&) override { throw std::logic_error("the menu waited for a key"); }
   void Finish(Machine&, int, const std::string&) override {}
 };
 
@@ -53,7 +54,8 @@ struct Image {
 Image DrawLogo() {
   NoHost host;
   tyx::PosixFileSystem files;  // never touched: the menu writes no file
-  tyx::ProgramSession session(host, files);
+  tyx::ProcessOutput output;
+  tyx::ProgramSession session(host, files, output);
   session.console().StartConsole();
   session.graphics().Initialise();
   session.graphics().RegisterLinkedDriver(tyx::kVgaDriverImage);

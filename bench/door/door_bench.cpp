@@ -28,6 +28,7 @@
 #include "hosts/door/telnet.h"
 #include "hosts/headless/headless_host.h"
 #include "tests/memory_file_system.h"
+#include "tests/memory_output.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ class DoorRecordingHost : public tyx::Host {
   explicit DoorRecordingHost(tyx::TerminalCharset charset)
       : inner_(Options()), screen_(80, 25, tyx::PlainAnsiOptions(charset)) {}
 
-  void PauseUntil(tyx::Machine& machine, std::uint64_t deadlineMs) override {
+  tyx::Waited PauseUntil(tyx::Machine& machine, std::uint64_t deadlineMs) override {
     Record(machine, false, deadlineMs - machine.clockMs);
-    inner_.PauseUntil(machine, deadlineMs);
+    return inner_.PauseUntil(machine, deadlineMs);
   }
-  void WaitForKey(tyx::Machine& machine) override {
+  tyx::Waited WaitForKey(tyx::Machine& machine) override {
     Record(machine, true, 0);
-    inner_.WaitForKey(machine);
+    return inner_.WaitForKey(machine);
   }
   void Finish(tyx::Machine&, int, const std::string&) override {}
   const std::vector<Paint>& paints() const { return paints_; }
@@ -88,7 +89,8 @@ class DoorRecordingHost : public tyx::Host {
 void MeasureTypeOutBytes(tyx::TerminalCharset charset, const char* caller) {
   DoorRecordingHost host(charset);
   tyx::testing::MemoryFileSystem files;
-  tyx::RunProgramSession(host, files);
+  tyx::testing::MemoryOutput output;
+  tyx::RunProgramSession(host, files, output);
   std::size_t total = 0, steps = 0, stepBytes = 0, largest = 0;
   bool first = true;
   for (const auto& paint : host.paints()) {

@@ -22,6 +22,7 @@
 #include "app/program_session.h"
 #include "bench/support/process_figures.h"
 #include "tests/memory_file_system.h"
+#include "tests/memory_output.h"
 #include "tests/terminal/recording_host.h"
 
 namespace {
@@ -47,7 +48,8 @@ Bytes MeasureBytes(bool trueColour) {
   options.trueColour = trueColour;
   tyx::testing::RecordingHost host(kQuestionnaire, 80, 60, options);
   tyx::testing::MemoryFileSystem files;
-  tyx::RunProgramSession(host, files);
+  tyx::testing::MemoryOutput output;
+  tyx::RunProgramSession(host, files, output);
   Bytes bytes;
   bool first = true;
   for (const auto& paint : host.paints()) {

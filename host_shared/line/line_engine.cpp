@@ -265,18 +265,32 @@ void LineEngine::Wait(Machine& machine, std::optional<Clock::time_point> until) 
   }
 }
 
-void LineEngine::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
-  RunStartup();
-  Wait(machine, epoch_ + std::chrono::milliseconds(deadlineMs));
+std::uint64_t LineEngine::ProgramMs() const {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch_).count();
+  return static_cast<std::uint64_t>(std::max<long long>(elapsed, 0));
 }
 
-void LineEngine::WaitForKey(Machine& machine) {
-  RunStartup();
-  Check(machine, LineWatch::Moment::WaitBegins);
-  Wait(machine, std::nullopt);
-  Check(machine, LineWatch::Moment::WaitEnds);
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch_).count();
-  machine.clockMs = std::max<std::uint64_t>(machine.clockMs, static_cast<std::uint64_t>(std::max<long long>(elapsed, 0)));
+Waited LineEngine::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
+  try {
+    RunStartup();
+    Wait(machine, epoch_ + std::chrono::milliseconds(deadlineMs));
+  } catch (const ProgramExit&) {
+    // EndSession: the line has gone, a signal or a limit ended the session.
+    return Waited{ProgramMs(), HostEnd::Gone, {}};
+  }
+  return Waited{deadlineMs, HostEnd::NotEnded, {}};
+}
+
+Waited LineEngine::WaitForKey(Machine& machine) {
+  try {
+    RunStartup();
+    Check(machine, LineWatch::Moment::WaitBegins);
+    Wait(machine, std::nullopt);
+    Check(machine, LineWatch::Moment::WaitEnds);
+  } catch (const ProgramExit&) {
+    return Waited{ProgramMs(), HostEnd::Gone, {}};
+  }
+  return Waited{ProgramMs(), HostEnd::NotEnded, {}};
 }
 
 }  // namespace tyx

@@ -22,6 +22,7 @@
 #include "host_shared/terminal/terminal_input_decoder.h"
 #include "host_shared/terminal/terminal_painter.h"
 #include "host_shared/terminal/terminal_screen.h"
+#include "machine/host.h"
 #include "machine/machine.h"
 
 namespace tyx {
@@ -93,9 +94,10 @@ class LineEngine {
   LineEngine(const LineEngine&) = delete;
   LineEngine& operator=(const LineEngine&) = delete;
 
-  // The host's blocking points.
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs);
-  void WaitForKey(Machine& machine);
+  // The host's blocking points (machine/host.h): an end of the session
+  // comes back as HostEnd::Gone.
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs);
+  Waited WaitForKey(Machine& machine);
   // Never blocks and never fails: a line that cannot take the bell now
   // does without it.
   void Bell();
@@ -129,6 +131,8 @@ class LineEngine {
   TerminalScreen* Screen() { return screen_ ? &*screen_ : nullptr; }
 
  private:
+  // The program's time now: since the start, less the start-up's wait.
+  std::uint64_t ProgramMs() const;
   void Enter();
   void RunStartup();
   // Waits until `until`, or with none until a key or Ctrl-Break is in the

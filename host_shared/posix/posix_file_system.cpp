@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host_shared/posix/same_file.h"
 
 namespace tyx {
 
@@ -107,12 +106,5 @@ int PosixFileSystem::Sync(FileHandle handle) { return replacements_.Sync(handle)
 int PosixFileSystem::Replace(FileHandle handle) { return replacements_.Replace(handle); }
 
 int PosixFileSystem::Close(FileHandle handle) { return replacements_.Close(handle); }
-
-void PosixFileSystem::WriteStandardOutput(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-bool PosixFileSystem::StandardErrorIsStandardOutput() const { return SameFile(STDOUT_FILENO, STDERR_FILENO); }
 
 }  // namespace tyx

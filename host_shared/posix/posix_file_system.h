@@ -23,8 +23,6 @@ class PosixFileSystem : public FileSystem {
   int Sync(FileHandle handle) override;
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
-  void WriteStandardOutput(std::string_view text) override;
-  bool StandardErrorIsStandardOutput() const override;
 
  private:
   ReplacementFiles replacements_;

@@ -109,8 +109,4 @@ int ApplicationFileSystem::Close(FileHandle handle) {
   return error;
 }
 
-void ApplicationFileSystem::WriteStandardOutput(std::string_view text) { process_.WriteStandardOutput(text); }
-
-bool ApplicationFileSystem::StandardErrorIsStandardOutput() const { return process_.StandardErrorIsStandardOutput(); }
-
 }  // namespace tyx

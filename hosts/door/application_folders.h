@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/replacement_files.h"
 #include "hosts/door/staged_folder.h"
 #include "machine/file_system.h"
@@ -44,8 +43,6 @@ class ApplicationFileSystem : public FileSystem {
   int Sync(FileHandle handle) override;
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
-  void WriteStandardOutput(std::string_view text) override;
-  bool StandardErrorIsStandardOutput() const override;
 
   // The folder the last report went into, empty before one did.
   const std::string& LastFolder() const { return lastFolder_; }
@@ -57,7 +54,6 @@ class ApplicationFileSystem : public FileSystem {
   std::string reportStart_;  // the first lines written, for the handle
   std::string lastFolder_;
   ReplacementFiles replacements_;
-  PosixFileSystem process_;  // standard output and error
 };
 
 }  // namespace tyx

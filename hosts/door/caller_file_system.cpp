@@ -152,8 +152,5 @@ int CallerFileSystem::Close(FileHandle handle) {
   return error;
 }
 
-void CallerFileSystem::WriteStandardOutput(std::string_view text) { process_.WriteStandardOutput(text); }
-
-bool CallerFileSystem::StandardErrorIsStandardOutput() const { return process_.StandardErrorIsStandardOutput(); }
 
 }  // namespace tyx

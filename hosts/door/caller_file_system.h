@@ -11,7 +11,6 @@
 // write the same caller's report at once.
 #include <string>
 
-#include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/replacement_files.h"
 #include "hosts/door/staged_folder.h"
 #include "machine/file_system.h"
@@ -33,8 +32,6 @@ class CallerFileSystem : public FileSystem {
   int Sync(FileHandle handle) override;
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
-  void WriteStandardOutput(std::string_view text) override;
-  bool StandardErrorIsStandardOutput() const override;
 
   const std::string& FolderName() const { return folderName_; }
 
@@ -55,7 +52,6 @@ class CallerFileSystem : public FileSystem {
   StagedFolder staged_;
   std::string stagedName_;  // the file's name in the staging folder
   ReplacementFiles replacements_;
-  PosixFileSystem process_;  // standard output and error
 };
 
 }  // namespace tyx

@@ -73,12 +73,11 @@ class DoorHost : public Host {
     engine_.SetWatch(&watch_);
   }
 
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override { engine_.PauseUntil(machine, deadlineMs); }
-  void WaitForKey(Machine& machine) override { engine_.WaitForKey(machine); }
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
+    return engine_.PauseUntil(machine, deadlineMs);
+  }
+  Waited WaitForKey(Machine& machine) override { return engine_.WaitForKey(machine); }
   void Bell() override { engine_.Bell(); }
-  // The caller's screen is the console, whether the line is standard output
-  // or a socket: the program's last words belong there.
-  bool OwnsStandardOutput() const override { return true; }
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
  private:

@@ -10,11 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 
-#include "app/program_session.h"
 #include "host_shared/posix/byte_stream.h"
 #include "host_shared/posix/posix_file_system.h"
 #include "hosts/door/application_folders.h"
@@ -24,7 +22,6 @@
 #include "hosts/door/drop_file.h"
 #include "hosts/door/telnet_line.h"
 #include "machine/escaped_text.h"
-#include "machine/program_exit.h"
 
 namespace tyx {
 
@@ -92,17 +89,12 @@ void TellNoAnsi(int fd) {
   line.Write(kNeedsAnsi, ByteStream::Clock::now() + std::chrono::seconds(2));
 }
 
-int Refuse(const std::string& why) {
-  std::cerr << "tyx-apply: " << why << '\n';
-  return kExitUsage;
-}
-
 // Whether standard error is somewhere else than the caller's screen.
 bool StandardErrorIsApart(int callerFd) { return !SameFile(STDERR_FILENO, callerFd); }
 
 }  // namespace
 
-int RunDoor(const DoorSettings& settings) {
+DoorParts StartDoor(const DoorSettings& settings) {
   DoorHostSettings host;
   std::optional<DropFile> drop;
   int reportsFolder = -1;
@@ -132,7 +124,7 @@ int RunDoor(const DoorSettings& settings) {
     if (drop && !drop->ansi) {
       TellNoAnsi(host.outputFd);
       // The caller has read why; a copy for the sysop's log, when it is apart.
-      if (!StandardErrorIsApart(host.outputFd)) return kExitUsage;
+      if (!StandardErrorIsApart(host.outputFd)) throw HostUnavailable("");
       throw DoorRefused(drop->noAnsiSource + ": the caller's terminal has no ANSI; they were told the program needs it");
     }
     if (drop || settings.reports) {
@@ -146,26 +138,27 @@ int RunDoor(const DoorSettings& settings) {
       host.logName = "tyx-apply: node " + std::to_string(drop->node);
     }
     if (settings.idleMinutes > 0) host.limits.idleLimitMs = std::llround(settings.idleMinutes * 60 * 1000);
+  } catch (const DoorRefused& error) {
+    if (reportsFolder >= 0) close(reportsFolder);
+    throw HostUnavailable(error.what());
+  } catch (const HostUnavailable&) {
+    if (reportsFolder >= 0) close(reportsFolder);
+    throw;
   } catch (const std::runtime_error& error) {
     if (reportsFolder >= 0) close(reportsFolder);
-    return Refuse(error.what());
+    throw HostUnavailable(error.what());
   }
 
-  std::unique_ptr<FileSystem> files;
+  DoorParts parts;
   if (drop) {
-    files = std::make_unique<CallerFileSystem>(reportsFolder, CallerFolderName(drop->alias, drop->realName));
+    parts.files = std::make_unique<CallerFileSystem>(reportsFolder, CallerFolderName(drop->alias, drop->realName));
   } else if (reportsFolder >= 0) {
-    files = std::make_unique<ApplicationFileSystem>(reportsFolder);
+    parts.files = std::make_unique<ApplicationFileSystem>(reportsFolder);
   } else {
-    files = std::make_unique<PosixFileSystem>();
+    parts.files = std::make_unique<PosixFileSystem>();
   }
-  std::unique_ptr<Host> door;
-  try {
-    door = CreateDoorHost(host);
-  } catch (const HostUnavailable& error) {
-    return Refuse(error.what());
-  }
-  return RunProgramSession(*door, *files);
+  parts.host = CreateDoorHost(host);
+  return parts;
 }
 
 }  // namespace tyx

@@ -1,11 +1,15 @@
 #pragma once
-// A door session from the command line's settings to the exit code: the
-// drop file read and checked, the caller's line and report folder opened,
-// the program run on the door host.
+// A door session's parts from the command line's settings: the drop file
+// read and checked, the caller's line and report folder opened, the door
+// host and the file system of the callers' folders made. The program runs
+// on them elsewhere (cli/).
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "hosts/door/charset_probe.h"
+#include "machine/file_system.h"
+#include "machine/host.h"
 
 namespace tyx {
 
@@ -19,8 +23,14 @@ struct DoorSettings {
   CharsetChoice charset = CharsetChoice::Auto;
 };
 
-// Runs the door; the program's exit code, or 64 with a message on standard
-// error (and to the caller, when their terminal lacks ANSI) when it cannot.
-int RunDoor(const DoorSettings& settings);
+struct DoorParts {
+  std::unique_ptr<Host> host;
+  std::unique_ptr<FileSystem> files;
+};
+
+// Throws HostUnavailable saying why the door cannot start (the program
+// exits 64); an empty what() when the caller was told already and standard
+// error is their screen (a terminal without ANSI).
+DoorParts StartDoor(const DoorSettings& settings);
 
 }  // namespace tyx

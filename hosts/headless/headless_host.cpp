@@ -27,50 +27,57 @@ bool HeadlessHost::Happen(Machine& machine, std::uint64_t at) {
     case ScriptToken::Kind::Break:
       machine.keyboard.PressBreak();
       return true;
-    case ScriptToken::Kind::Snap: {
-      const std::uint64_t clock = machine.clockMs;
-      machine.clockMs = std::max(clock, at);
-      SnapOrEnd(machine, token.snapName);
-      machine.clockMs = clock;
+    case ScriptToken::Kind::Snap:
+      SnapWhileRunning(machine, token.snapName, at);
       return false;
-    }
   }
   return false;
 }
 
-void HeadlessHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
+Waited HeadlessHost::Report(std::uint64_t atMs, HostEnd end) {
+  if (failure_) return Waited{atMs, HostEnd::OutputFailed, *failure_};
+  return Waited{atMs, end, {}};
+}
+
+Waited HeadlessHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
   // Timed tokens that fall inside the pause happen during it, in order.
   while (const auto at = NextTimedTokenAt()) {
     if (*at > deadlineMs) break;
     const std::uint64_t when = std::max(*at, machine.clockMs);
     SleepUntil(when);
     Happen(machine, when);
+    if (failure_) return Report(when);
   }
   SleepUntil(deadlineMs);
+  return Report(deadlineMs);
 }
 
-void HeadlessHost::WaitForKey(Machine& machine) {
+Waited HeadlessHost::WaitForKey(Machine& machine) {
+  std::uint64_t now = machine.clockMs;
   for (;;) {
     if (next_ >= options_.script.size()) {
       std::cerr << "tyx-apply: the key script ended while the program waited for a key\n";
-      SnapOrEnd(machine, "end");
-      throw ProgramExit{kExitScriptEnded, {}};
+      SnapWhileRunning(machine, "end", now);
+      return Report(now, HostEnd::KeysRanOut);
     }
     // A patient token happens now; a timed one when its time comes.
-    std::uint64_t at = machine.clockMs;
-    if (const auto timed = NextTimedTokenAt()) at = std::max(*timed, machine.clockMs);
+    std::uint64_t at = now;
+    if (const auto timed = NextTimedTokenAt()) at = std::max(*timed, now);
     SleepUntil(at);
     if (options_.realTime) at = std::max(at, RealElapsedMs());
-    machine.clockMs = at;
-    if (Happen(machine, at)) return;
+    now = at;
+    if (Happen(machine, at)) return Report(now);
+    if (failure_) return Report(now);
   }
 }
 
 void HeadlessHost::Finish(Machine& machine, int /*exitCode*/, const std::string& lastLine) {
+  if (finished_) return;
+  finished_ = true;
   if (!lastLine.empty()) std::cerr << lastLine << '\n';
   if (snapshotFailed_) return;
   try {
-    Snap(machine, "exit");
+    Snap(machine, "exit", machine.clockMs);
   } catch (const SnapshotError& error) {
     snapshotFailed_ = true;
     std::cerr << "tyx-apply: " << error.what() << '\n';
@@ -87,17 +94,17 @@ std::uint64_t HeadlessHost::RealElapsedMs() const {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch_).count());
 }
 
-void HeadlessHost::Snap(const Machine& machine, const std::string& name) {
-  if (options_.snapshotDirectory) WriteSnapshot(*options_.snapshotDirectory, name, machine);
+void HeadlessHost::Snap(const Machine& machine, const std::string& name, std::uint64_t atMs) {
+  if (options_.snapshotDirectory) WriteSnapshot(*options_.snapshotDirectory, name, machine, atMs);
 }
 
-void HeadlessHost::SnapOrEnd(const Machine& machine, const std::string& name) {
+void HeadlessHost::SnapWhileRunning(const Machine& machine, const std::string& name, std::uint64_t atMs) {
   if (snapshotFailed_) return;
   try {
-    Snap(machine, name);
+    Snap(machine, name, atMs);
   } catch (const SnapshotError& error) {
     snapshotFailed_ = true;
-    throw ProgramExit{kExitSnapshotFailed, std::string("tyx-apply: ") + error.what()};
+    failure_ = std::string("tyx-apply: ") + error.what();
   }
 }
 

@@ -15,9 +15,6 @@
 
 namespace tyx {
 
-// The run's pictures are incomplete: a snapshot could not be written.
-inline constexpr int kExitSnapshotFailed = kExitOutputFailed;
-
 struct HeadlessOptions {
   std::vector<ScriptToken> script;
   std::optional<std::filesystem::path> snapshotDirectory;
@@ -28,8 +25,8 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(HeadlessOptions options);
 
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
-  void WaitForKey(Machine& machine) override;
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
+  Waited WaitForKey(Machine& machine) override;
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
   std::size_t TokensLeft() const { return options_.script.size() - next_; }
@@ -42,18 +39,24 @@ class HeadlessHost : public Host {
   // When the next token is due on the program's clock, or nothing if it is
   // patient or the script is used up.
   std::optional<std::uint64_t> NextTimedTokenAt() const;
-  // Carries out the next token at time `at`; true when it reached the keyboard.
+  // Carries out the next token at time `at`; true when it reached the
+  // keyboard. A snapshot that cannot be written sets failure_.
   bool Happen(Machine& machine, std::uint64_t at);
   void SleepUntil(std::uint64_t programMs) const;
   std::uint64_t RealElapsedMs() const;
-  // Writes a snapshot; throws SnapshotError.
-  void Snap(const Machine& machine, const std::string& name);
-  // Writes a snapshot while the program runs; a failure ends it.
-  void SnapOrEnd(const Machine& machine, const std::string& name);
+  // Writes a snapshot of the program at time atMs; throws SnapshotError.
+  void Snap(const Machine& machine, const std::string& name, std::uint64_t atMs);
+  // Writes a snapshot while the program runs; a failure sets failure_,
+  // which ends the program.
+  void SnapWhileRunning(const Machine& machine, const std::string& name, std::uint64_t atMs);
+  // The wait's report at atMs: the program ends when a snapshot failed.
+  Waited Report(std::uint64_t atMs, HostEnd end = HostEnd::NotEnded);
 
   HeadlessOptions options_;
   std::size_t next_ = 0;
   bool snapshotFailed_ = false;  // then no more are tried
+  std::optional<std::string> failure_;  // why a snapshot failed during a wait
+  bool finished_ = false;
   std::uint64_t lastTokenAt_ = 0;
   std::chrono::steady_clock::time_point epoch_;
 };

@@ -114,10 +114,10 @@ void WriteIndexedPng(const std::filesystem::path& path, const IndexedFrame& fram
   Finish(file, path);
 }
 
-std::string SnapshotJson(const Machine& machine) {
+std::string SnapshotJson(const Machine& machine, std::uint64_t elapsedMs) {
   std::string out = "{\"mode\": ";
   out += machine.InGraphics() ? "\"graphics\"" : "\"text\"";
-  out += ", \"elapsed_ms\": " + std::to_string(machine.clockMs);
+  out += ", \"elapsed_ms\": " + std::to_string(elapsedMs);
   if (machine.InGraphics()) {
     out += ", \"runs\": [";
     bool first = true;
@@ -156,11 +156,12 @@ std::string SnapshotJson(const Machine& machine) {
   return out;
 }
 
-void WriteSnapshot(const std::filesystem::path& directory, const std::string& name, const Machine& machine) {
+void WriteSnapshot(const std::filesystem::path& directory, const std::string& name, const Machine& machine,
+                   std::uint64_t elapsedMs) {
   const std::filesystem::path png = directory / (name + ".png");
   WriteIndexedPng(png, RenderFrame(machine));
   try {
-    WriteTextFile(directory / (name + ".json"), SnapshotJson(machine));
+    WriteTextFile(directory / (name + ".json"), SnapshotJson(machine, elapsedMs));
   } catch (const SnapshotError&) {
     std::remove(png.c_str());  // a snapshot is the pair
     throw;

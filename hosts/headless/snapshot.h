@@ -26,7 +26,9 @@ void PrepareSnapshotFolder(const std::filesystem::path& directory);
 // Throw SnapshotError when a file cannot be written; nothing half-written
 // is left behind.
 void WriteIndexedPng(const std::filesystem::path& path, const IndexedFrame& frame);
-std::string SnapshotJson(const Machine& machine);
-void WriteSnapshot(const std::filesystem::path& directory, const std::string& name, const Machine& machine);
+// elapsedMs: the program's time the snapshot shows.
+std::string SnapshotJson(const Machine& machine, std::uint64_t elapsedMs);
+void WriteSnapshot(const std::filesystem::path& directory, const std::string& name, const Machine& machine,
+                   std::uint64_t elapsedMs);
 
 }  // namespace tyx

@@ -39,15 +39,6 @@ std::unique_ptr<DescriptorLine> OpenTerminal() {
   return std::make_unique<DescriptorLine>(in, out, true);
 }
 
-// /dev/tty is a device of its own, so its descriptors tell nothing of which
-// terminal they reach; standard output is this terminal when it is the
-// controlling terminal of this process's session.
-bool StandardOutputIsTheTerminal() {
-  if (!isatty(STDOUT_FILENO)) return false;
-  const pid_t session = tcgetsid(STDOUT_FILENO);
-  return session != -1 && session == getsid(0);
-}
-
 LineSettings TerminalLineSettings(std::chrono::milliseconds stalledLine) {
   LineSettings line;
   // A local terminal's sequences come whole; ESCDELAY, when set, wins.
@@ -65,10 +56,11 @@ class TerminalHost : public Host {
  public:
   TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine);
 
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override { engine_->PauseUntil(machine, deadlineMs); }
-  void WaitForKey(Machine& machine) override { engine_->WaitForKey(machine); }
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
+    return engine_->PauseUntil(machine, deadlineMs);
+  }
+  Waited WaitForKey(Machine& machine) override { return engine_->WaitForKey(machine); }
   void Bell() override { engine_->Bell(); }
-  bool OwnsStandardOutput() const override { return ownsStandardOutput_; }
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
  private:
@@ -82,7 +74,6 @@ class TerminalHost : public Host {
   std::string characterSet_;
   PainterOptions painter_;
   bool alternateScreen_ = false;
-  bool ownsStandardOutput_ = false;
   bool finished_ = false;
   std::optional<LineEngine> engine_;
 };
@@ -102,7 +93,6 @@ TerminalHost::TerminalHost(TerminalColours colours, std::chrono::milliseconds st
     tcgetattr(tty_->InputFd(), &modes);
     throw HostUnavailable("cannot read the terminal's modes: " + ErrnoText());
   }
-  ownsStandardOutput_ = StandardOutputIsTheTerminal();
 
   if (colours == TerminalColours::Automatic) {
     const char* colourTerm = std::getenv("COLORTERM");
@@ -170,6 +160,15 @@ void TerminalHost::Finish(Machine& machine, int /*exitCode*/, const std::string&
 }
 
 }  // namespace
+
+// /dev/tty is a device of its own, so its descriptors tell nothing of which
+// terminal they reach; standard output is this terminal when it is the
+// controlling terminal of this process's session.
+bool StandardOutputIsTheTerminal() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  const pid_t session = tcgetsid(STDOUT_FILENO);
+  return session != -1 && session == getsid(0);
+}
 
 bool TerminalAvailable() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

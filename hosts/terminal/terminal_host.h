@@ -20,6 +20,10 @@ enum class TerminalColours {
 // True when a controlling terminal can be opened.
 bool TerminalAvailable();
 
+// The process's standard output is the terminal the host shows: then the
+// program's last words belong on the console.
+bool StandardOutputIsTheTerminal();
+
 // Throws HostUnavailable, saying why, when there is no usable terminal. A
 // terminal that takes nothing for `stalledLine` (a stalled SSH link) ends
 // the program as a hang-up does.

@@ -30,7 +30,6 @@ class PageFileSystem : public FileSystem {
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
   // The page shows the program's last line itself (Host::Finish).
-  void WriteStandardOutput(std::string_view) override {}
 
  private:
   Page& page_;

@@ -56,6 +56,7 @@ void WebHost::BeginSession() {
   blink_.Forget();
   presenter_.Forget();
   answer_.reset();
+  finished_ = false;
 }
 
 void WebHost::Deliver(Machine& machine) {
@@ -73,7 +74,7 @@ void WebHost::WaitUntil(std::optional<double> pageMs) {
   page_.Wait(std::max(0.0, *pageMs - page_.NowMs()));
 }
 
-void WebHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
+Waited WebHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
   machine_ = &machine;
   for (;;) {
     Deliver(machine);
@@ -88,9 +89,10 @@ void WebHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
     WaitUntil(wake);
   }
   Deliver(machine);
+  return Waited{deadlineMs, HostEnd::NotEnded, {}};
 }
 
-void WebHost::WaitForKey(Machine& machine) {
+Waited WebHost::WaitForKey(Machine& machine) {
   machine_ = &machine;
   Keyboard& keyboard = machine.keyboard;
   FollowLine(machine);
@@ -100,11 +102,12 @@ void WebHost::WaitForKey(Machine& machine) {
     WaitUntil(clock_.Hidden() ? std::nullopt : NextBlink(machine, true));
     Deliver(machine);
   }
-  const auto now = static_cast<std::uint64_t>(clock_.ProgramMs(page_.NowMs()));
-  machine.clockMs = std::max(machine.clockMs, now);
+  return Waited{static_cast<std::uint64_t>(clock_.ProgramMs(page_.NowMs())), HostEnd::NotEnded, {}};
 }
 
 void WebHost::Finish(Machine& machine, int exitCode, const std::string& lastLine) {
+  if (finished_) return;
+  finished_ = true;
   Present(machine, false);
   machine_ = nullptr;
   page_.Finished(exitCode, Cp437ToUtf8(lastLine));

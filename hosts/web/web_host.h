@@ -31,12 +31,9 @@ class WebHost : public Host {
   // it are dropped.
   void BeginSession();
 
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
-  void WaitForKey(Machine& machine) override;
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
+  Waited WaitForKey(Machine& machine) override;
   void Bell() override { page_.Bell(); }
-  // The page has no other output: the program's last words belong on its
-  // screen, as on the PC.
-  bool OwnsStandardOutput() const override { return true; }
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
   // After Finish: keeps the last picture on the canvas until the person asks
@@ -85,6 +82,7 @@ class WebHost : public Host {
   std::deque<KeyPress> keys_;
   bool breakPending_ = false;
   bool restartAsked_ = false;
+  bool finished_ = false;  // this session's Finish has run
   const Machine* machine_ = nullptr;  // the running session's, for ScreenText
   // Where the line being typed lies: its row, and its columns [column, end).
   struct Answer {

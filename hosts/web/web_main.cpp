@@ -21,6 +21,7 @@ struct WebApp {
   WebHost host{page};
   PageAnnouncer announcer{page};
   PageFileSystem files{page, kBuildContact1Email};
+  ConsoleOnlyOutput output;  // the page has no other output: the last words stay on its screen
 };
 
 // The page's events reach the program through the functions below, which
@@ -101,7 +102,7 @@ int main() {
     Presentation presentation;
     presentation.reducedMotion = web.page.PrefersReducedMotion();
     presentation.observer = &web.announcer;
-    RunProgramSession(web.host, web.files, presentation);
+    RunProgramSession(web.host, web.files, web.output, presentation);
     web.host.WaitForRestart();
   }
 }

@@ -2,75 +2,55 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+
+#include "machine/host.h"
 
 namespace tyx::window {
 
 namespace {
 
-constexpr char kEnd = 'e';
-constexpr char kStop = 's';
-
-std::atomic<int> gEndFd{-1};
-
-void NoteEndSignal(int /*signal*/) {
-  const int savedErrno = errno;
-  const int fd = gEndFd.load();
-  if (fd >= 0) {
-    [[maybe_unused]] const ssize_t n = write(fd, &kEnd, 1);
-  }
-  errno = savedErrno;
-}
-
-void Relay(int fd) {
+void Relay(SignalNotes& notes, int stopFd) {
   // The signals are the main thread's to take.
   sigset_t signals;
   sigemptyset(&signals);
   for (const int signal : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&signals, signal);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   for (;;) {
-    char byte = 0;
-    const ssize_t n = read(fd, &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != 1 || byte == kStop) return;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    pollfd fds[2] = {{notes.WakeFd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents == 0) continue;
+    // Drained before the event goes, so a signal noted later wakes again.
+    notes.DrainWake();
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
   }
 }
 
 }  // namespace
 
 EndSignals::EndSignals() {
-  if (pipe2(pipe_, O_CLOEXEC) != 0) return;
-  // A handler never blocks, however many signals come.
-  fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
-  relay_ = std::thread(Relay, pipe_[0]);
-  gEndFd.store(pipe_[1]);
-  struct sigaction noted {};
-  noted.sa_handler = NoteEndSignal;
-  sigemptyset(&noted.sa_mask);
-  noted.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], nullptr, &previous_[i]);
-    if (previous_[i].sa_handler == SIG_IGN) continue;
-    installed_[i] = sigaction(kSignals[i], &noted, nullptr) == 0;
-  }
+  if (pipe2(stop_, O_CLOEXEC) != 0) throw HostUnavailable("cannot make a pipe for the window's signals");
+  relay_ = std::thread(Relay, std::ref(notes_), stop_[0]);
 }
 
 EndSignals::~EndSignals() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (installed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
-  }
-  gEndFd.store(-1);
+  notes_.Release();
   if (relay_.joinable()) {
-    [[maybe_unused]] const ssize_t n = write(pipe_[1], &kStop, 1);
+    const char stop = 's';
+    [[maybe_unused]] const ssize_t n = write(stop_[1], &stop, 1);
     relay_.join();
   }
-  for (const int fd : pipe_) {
+  for (const int fd : stop_) {
     if (fd >= 0) close(fd);
   }
 }

@@ -48,8 +48,8 @@ class WindowHost : public Host {
   WindowHost();
   ~WindowHost() override { Shutdown(); }
 
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
-  void WaitForKey(Machine& machine) override;
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
+  Waited WaitForKey(Machine& machine) override;
   void Bell() override;
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
@@ -69,6 +69,10 @@ class WindowHost : public Host {
   // When the picture next changes by itself: the cursor or blinking text.
   std::optional<Clock::time_point> NextWake(const Machine& machine, bool cursor);
   void Present(const Machine& machine, bool cursor);
+  // The signals noted meanwhile: an end, or a Ctrl-Break.
+  void TakeSignals(Machine& machine);
+  // The program's end when the window has closed or cannot be drawn in.
+  std::optional<Waited> Ended() const;
   void ToggleFullscreen();
   void Shutdown();
 
@@ -76,6 +80,9 @@ class WindowHost : public Host {
   std::unique_ptr<window::WindowPresenter> presenter_;
   // Closed, destroyed from outside, or ended by a signal: the user is gone.
   bool closed_ = false;
+  // Why the window cannot show the program any more.
+  std::optional<std::string> cannotShow_;
+  bool finished_ = false;
   std::optional<window::EndSignals> endSignals_;
   // The text of the last key stroke; a stroke with Alt waits for its text.
   struct Stroke {
@@ -136,35 +143,49 @@ void WindowHost::Shutdown() {
   // process ends right after this; ending it closes the connections quietly.
 }
 
-void WindowHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
+std::optional<Waited> WindowHost::Ended() const {
+  if (cannotShow_) return Waited{ElapsedMs(Clock::now()), HostEnd::CannotShow, *cannotShow_};
+  if (closed_) return Waited{ElapsedMs(Clock::now()), HostEnd::Gone, {}};
+  return std::nullopt;
+}
+
+Waited WindowHost::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
   const Clock::time_point end = AtMs(deadlineMs);
   for (;;) {
     // The console takes no Ctrl-Break during a pause, so a closed window
     // ends the program here and now.
-    if (closed_) throw ProgramExit{kExitBreak, "^C"};
+    if (const auto ended = Ended()) return *ended;
     Present(machine, false);
+    if (const auto ended = Ended()) return *ended;
     const Clock::time_point now = Clock::now();
     if (now >= end) break;
     std::optional<Clock::time_point> wake = NextWake(machine, false);
     WaitEvents(machine, wake ? std::min(*wake, end) : end);
   }
   WaitEvents(machine, Clock::now());  // what came meanwhile, without waiting
-  if (closed_) throw ProgramExit{kExitBreak, "^C"};
+  if (const auto ended = Ended()) return *ended;
+  return Waited{deadlineMs, HostEnd::NotEnded, {}};
 }
 
-void WindowHost::WaitForKey(Machine& machine) {
+Waited WindowHost::WaitForKey(Machine& machine) {
   Keyboard& keyboard = machine.keyboard;
   while (!keyboard.HasCode() && !keyboard.BreakPending()) {
-    if (closed_) {
-      // As Ctrl-Break: the console writes ^C and ends the program.
-      keyboard.DropTypeAhead();
-      keyboard.PressBreak();
-      break;
-    }
+    if (const auto ended = Ended()) return *ended;
     Present(machine, true);
+    if (const auto ended = Ended()) return *ended;
     WaitEvents(machine, NextWake(machine, true));
   }
-  machine.clockMs = std::max(machine.clockMs, ElapsedMs(Clock::now()));
+  return Waited{ElapsedMs(Clock::now()), HostEnd::NotEnded, {}};
+}
+
+void WindowHost::TakeSignals(Machine& machine) {
+  if (!endSignals_) return;
+  const NotedSignals noted = endSignals_->Take();
+  if (noted.hangUp) closed_ = true;
+  if (noted.interrupt) {
+    if (trace_) std::fprintf(stderr, "tyx-apply: window: Ctrl-Break\n");
+    machine.keyboard.PressBreak();
+  }
 }
 
 void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> wake) {
@@ -184,6 +205,7 @@ void WindowHost::WaitEvents(Machine& machine, std::optional<Clock::time_point> w
     // A stroke's text comes with it, in the same batch of events.
     ActOnUndecided(machine);
   }
+  TakeSignals(machine);
   if (window::X11WindowLost()) closed_ = true;
   beeper_.CloseWhenDone();
 }
@@ -193,8 +215,10 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
   // event of a key comes before the stroke, never between it and its text.)
   if (event.type != SDL_TEXTINPUT && event.type != SDL_SYSWMEVENT) ActOnUndecided(machine);
   switch (event.type) {
-    case SDL_QUIT:  // also SIGHUP, SIGTERM and SIGINT
+    case SDL_QUIT:
       closed_ = true;
+      break;
+    case SDL_USEREVENT:  // a signal was noted: taken once the events are
       break;
     case SDL_SYSWMEVENT:
       if (window::IsX11WindowDestroyed(*event.syswm.msg)) closed_ = true;
@@ -299,7 +323,8 @@ void WindowHost::Present(const Machine& machine, bool cursor) {
     drew = presenter_->Present(machine, options);
   } catch (const window::CanvasError& failure) {
     // Never an empty window that goes on as if it showed the program.
-    throw ProgramExit{kExitUsage, std::string("tyx-apply: cannot draw in the window: ") + failure.what()};
+    cannotShow_ = std::string("tyx-apply: cannot draw in the window: ") + failure.what();
+    return;
   }
   if (!trace_) return;
   const picture::Size drawable = presenter_->Drawable();
@@ -320,6 +345,8 @@ void WindowHost::ToggleFullscreen() {
 void WindowHost::Bell() { beeper_.Ring(); }
 
 void WindowHost::Finish(Machine& /*machine*/, int exitCode, const std::string& lastLine) {
+  if (finished_) return;
+  finished_ = true;
   window::X11ProgramEnded(exitCode);
   // The window closes with the program; the line that ended it stays on stderr.
   if (!lastLine.empty()) std::fprintf(stderr, "%s\n", lastLine.c_str());

@@ -24,15 +24,15 @@ class RecordingHost : public Host {
   RecordingHost(std::string_view script, int columns = 80, int rows = 60, PainterOptions options = {})
       : inner_(Options(script)), screen_(columns, rows, std::move(options)) {}
 
-  void PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
     Record(machine, false);
     paints_.back().pauseMs = deadlineMs - machine.clockMs;
-    inner_.PauseUntil(machine, deadlineMs);
+    return inner_.PauseUntil(machine, deadlineMs);
   }
-  void WaitForKey(Machine& machine) override {
+  Waited WaitForKey(Machine& machine) override {
     Record(machine, true);
     if (atWait) atWait(machine);
-    inner_.WaitForKey(machine);
+    return inner_.WaitForKey(machine);
   }
   void Finish(Machine&, int, const std::string&) override {}
 

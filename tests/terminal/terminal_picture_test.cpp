@@ -13,6 +13,7 @@
 #include "machine/program_exit.h"
 #include "questionnaire/type_out.h"
 #include "tests/memory_file_system.h"
+#include "tests/memory_output.h"
 #include "tests/terminal/recording_host.h"
 
 namespace tyx::testing {
@@ -23,7 +24,8 @@ struct TermRig {
       : host(script, columns, rows, std::move(options)) {}
   RecordingHost host;
   MemoryFileSystem files;
-  ProgramSession session{host, files};
+  MemoryOutput output;
+  ProgramSession session{host, files, output};
   Machine& machine = session.machine();
   Console& console = session.console();
   GraphicsScreen& graphics = session.graphics();

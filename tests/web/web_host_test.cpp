@@ -36,7 +36,7 @@ struct WebRig {
     presentation.reducedMotion = page.reducedMotion;
     presentation.observer = &announcer;
     announcer.Reset();
-    return RunProgramSession(host, files, presentation);
+    return RunProgramSession(host, files, output, presentation);
   }
 
   // Typed text and Enter for each answer, all at page time atMs.
@@ -64,6 +64,7 @@ struct WebRig {
   WebHost host{page};
   PageAnnouncer announcer{page};
   PageFileSystem files{page, "hexfern@tyx.example"};
+  ConsoleOnlyOutput output;
 };
 
 const std::vector<std::string> kAnswers = {"Zo\xC3\xAB", "ZO", "Sverige", "19", "f", "none", "none", "coding",

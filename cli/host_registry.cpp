@@ -1,9 +1,12 @@
-#include "cli/host_choice.h"
+#include "cli/host_registry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "app/program_session.h"
+#include "host_shared/posix/posix_file_system.h"
+#include "host_shared/posix/process_output.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script_file.h"
 #include "hosts/headless/snapshot.h"
@@ -12,6 +15,9 @@
 #endif
 #if TYX_HAVE_TERMINAL_HOST
 #include "hosts/terminal/terminal_host.h"
+#endif
+#if TYX_HAVE_DOOR_HOST
+#include "hosts/door/door_run.h"
 #endif
 
 namespace tyx {
@@ -63,28 +69,49 @@ std::unique_ptr<Host> StartTerminal([[maybe_unused]] const Options& options) {
 #endif
 }
 
-}  // namespace
+// The door brings the file system of the callers' folders; the caller's
+// screen is the console, whether the line is standard output or a socket.
+AssembledHost AssembleDoor([[maybe_unused]] const DoorOptions& options) {
+#if TYX_HAVE_DOOR_HOST
+  DoorSettings settings;
+  settings.dropFile = options.dropFile;
+  settings.reports = options.reports;
+  settings.idleMinutes = options.idleMinutes.value_or(settings.idleMinutes);
+  settings.charset = options.charset == DoorCharset::Utf8    ? CharsetChoice::Utf8
+                     : options.charset == DoorCharset::Cp437 ? CharsetChoice::Cp437
+                                                             : CharsetChoice::Auto;
+  DoorParts door = StartDoor(settings);
+  return {std::move(door.host), std::move(door.files), std::make_unique<ProcessOutput>(true)};
+#else
+  throw HostUnavailable("this build has no door host");
+#endif
+}
 
-std::unique_ptr<Host> StartHost(const Options& options) {
-  switch (options.display) {
-    case DisplayChoice::Headless:
-      return StartHeadless(options);
-    case DisplayChoice::Window:
-      return StartWindow();
-    case DisplayChoice::Terminal:
-      return StartTerminal(options);
-    case DisplayChoice::Door:
-      // The door brings its own file system for the callers' folders (RunDoor).
-      throw HostUnavailable("the door host starts through RunDoor");
-    case DisplayChoice::Automatic:
-      break;
-  }
+// The host of a process that shows the program itself: on the terminal
+// host, standard output may be the very terminal it shows.
+AssembledHost OnThisProcess(std::unique_ptr<Host> host, bool consoleIsStandardOutput) {
+  return {std::move(host), std::make_unique<PosixFileSystem>(),
+          std::make_unique<ProcessOutput>(consoleIsStandardOutput)};
+}
+
+#if TYX_HAVE_TERMINAL_HOST
+AssembledHost OnTerminal(const Options& options) {
+  std::unique_ptr<Host> host = StartTerminal(options);
+  return OnThisProcess(std::move(host), StandardOutputIsTheTerminal());
+}
+#endif
+
+std::unique_ptr<Host> StartAutomatic(const Options& options, bool& onTerminal) {
+  onTerminal = false;
   // A window when a graphical display is there, else the terminal we run on.
 #if TYX_HAVE_WINDOW_HOST
   if (WindowDisplayAvailable()) return StartWindow();
 #endif
 #if TYX_HAVE_TERMINAL_HOST
-  if (TerminalAvailable()) return StartTerminal(options);
+  if (TerminalAvailable()) {
+    onTerminal = true;
+    return StartTerminal(options);
+  }
 #endif
   std::string why = "there is no graphical display";
 #if TYX_HAVE_WINDOW_HOST
@@ -101,6 +128,39 @@ std::unique_ptr<Host> StartHost(const Options& options) {
 #endif
   throw HostUnavailable(why + " and there is no terminal to show the program on; "
                               "run it with --display=headless --keys=SCRIPT");
+}
+
+}  // namespace
+
+AssembledHost AssembleHost(const Options& options) {
+  switch (options.display) {
+    case DisplayChoice::Headless:
+      return OnThisProcess(StartHeadless(options), false);
+    case DisplayChoice::Window:
+      return OnThisProcess(StartWindow(), false);
+    case DisplayChoice::Terminal:
+#if TYX_HAVE_TERMINAL_HOST
+      return OnTerminal(options);
+#else
+      return OnThisProcess(StartTerminal(options), false);
+#endif
+    case DisplayChoice::Door:
+      return AssembleDoor(options.door);
+    case DisplayChoice::Automatic:
+      break;
+  }
+  bool onTerminal = false;
+  std::unique_ptr<Host> host = StartAutomatic(options, onTerminal);
+#if TYX_HAVE_TERMINAL_HOST
+  const bool consoleIsStandardOutput = onTerminal && StandardOutputIsTheTerminal();
+#else
+  const bool consoleIsStandardOutput = false;
+#endif
+  return OnThisProcess(std::move(host), consoleIsStandardOutput);
+}
+
+int RunAssembled(AssembledHost& parts, const Presentation& presentation) {
+  return RunProgramSession(*parts.host, *parts.files, *parts.output, presentation);
 }
 
 }  // namespace tyx
