@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/program_session.h"
 #include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/process_output.h"
 #include "hosts/headless/headless_host.h"
@@ -157,10 +156,6 @@ AssembledHost AssembleHost(const Options& options) {
   const bool consoleIsStandardOutput = false;
 #endif
   return OnThisProcess(std::move(host), consoleIsStandardOutput);
-}
-
-int RunAssembled(AssembledHost& parts, const Presentation& presentation) {
-  return RunProgramSession(*parts.host, *parts.files, *parts.output, presentation);
 }
 
 }  // namespace tyx

@@ -114,12 +114,10 @@ TEST_P(ByteHostConformance, AStalledLineIsGivenUpAfterTheBound) {
     line.Stall();
     Machine machine = DrawnMachine();
     const Clock::time_point start = Clock::now();
-    try {
-      host.PauseUntil(machine, 0);
-    } catch (const ProgramExit& exit) {
-      return "given up after " + std::to_string(MsSince(start)) + " ms with " + std::to_string(exit.code);
-    }
-    return std::string("the picture went out on a stalled line");
+    const Waited waited = host.PauseUntil(machine, 0);
+    if (waited.end == HostEnd::NotEnded) return std::string("the picture went out on a stalled line");
+    return "given up after " + std::to_string(MsSince(start)) + " ms with " +
+           std::to_string(ExitFor(waited.end, waited.endLine).code);
   });
   ASSERT_TRUE(outcome.finished) << "the stalled line was not given up within " << kWatchdog.count()
                                 << " ms; the bound was " << kStallBound.count() << " ms";

@@ -69,11 +69,11 @@ const std::vector<Room>& ProjectRooms() {
       {"app/", {"machine/", "questionnaire/"}, true},
       {"hosts/*/",
        {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
-        "questionnaire/", "app/"},
+        "questionnaire/"},
        false},
       {"cli/",
        {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
-        "questionnaire/", "app/", "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/"},
+        "questionnaire/", "app/", "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/", "hosts/web/"},
        false},
       {"tools/", {"machine/", "host_shared/posix/", "questionnaire/", "app/"}, false},
   };

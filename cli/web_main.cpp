@@ -1,11 +1,13 @@
 // The program on a web page: one host for the page's whole life, and a new
-// session each time the person starts the program again.
+// session each time the person starts the program again. The page's parts
+// are assembled here and run as the executable's are (cli/assembly.h).
 #include <emscripten/emscripten.h>
 
+#include <memory>
 #include <string>
 
 #include "app/build_settings.h"
-#include "app/program_session.h"
+#include "cli/assembly.h"
 #include "hosts/web/browser_page.h"
 #include "hosts/web/page_announcer.h"
 #include "hosts/web/page_file_system.h"
@@ -18,10 +20,11 @@ using namespace tyx::web;
 
 struct WebApp {
   BrowserPage page;
-  WebHost host{page};
   PageAnnouncer announcer{page};
-  PageFileSystem files{page, kBuildContact1Email};
-  ConsoleOnlyOutput output;  // the page has no other output: the last words stay on its screen
+  // The page has no other output: the last words stay on its screen.
+  AssembledHost parts{std::make_unique<WebHost>(page), std::make_unique<PageFileSystem>(page, kBuildContact1Email),
+                      std::make_unique<ConsoleOnlyOutput>()};
+  WebHost& host = static_cast<WebHost&>(*parts.host);
 };
 
 // The page's events reach the program through the functions below, which
@@ -102,7 +105,7 @@ int main() {
     Presentation presentation;
     presentation.reducedMotion = web.page.PrefersReducedMotion();
     presentation.observer = &web.announcer;
-    RunProgramSession(web.host, web.files, web.output, presentation);
+    RunAssembled(web.parts, presentation);
     web.host.WaitForRestart();
   }
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The program's parts around it, and the one way a session runs on them:
+// the host, the file system the report goes to, and standard output as the
+// program's last words need it. The executable gets its parts from the
+// host registry (cli/host_registry.h), the web page from its entry
+// (cli/web_main.cpp); both run the program through RunAssembled.
+#include <memory>
+
+#include "machine/file_system.h"
+#include "machine/host.h"
+#include "machine/presentation.h"
+#include "machine/standard_output.h"
+
+namespace tyx {
+
+struct AssembledHost {
+  std::unique_ptr<Host> host;
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<StandardOutput> output;
+};
+
+// Runs one session of the program on the parts: its exit code. A host
+// that outlives its sessions (the page) may run several.
+int RunAssembled(AssembledHost& parts, const Presentation& presentation = {});
+
+}  // namespace tyx
