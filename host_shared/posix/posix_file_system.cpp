@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include "host_shared/posix/write_permission.h"
 
 
 namespace tyx {
@@ -24,16 +25,6 @@ Target SplitPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// Whether the permission bits let us write `path` (for a folder: add and
-// rename files in it). Root may write anything, so for root only the bits
-// count: any write bit. A read-only file system is not refused here: the
-// write itself then fails with its own error.
-bool MayWrite(const std::string& path, const struct stat& info) {
-  if (::geteuid() == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  const int access = S_ISDIR(info.st_mode) ? W_OK | X_OK : W_OK;
-  return ::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 || errno != EACCES;
 }
 
 // Finds the file a replacement of `name` replaces: `name` itself, or what
@@ -76,14 +67,14 @@ int PosixFileSystem::Inspect(const std::string& name, EntryState& state) {
 
   struct stat folder {};
   if (::stat(target.folder.c_str(), &folder) != 0) return errno;
-  state.folderWritable = MayWrite(target.folder, folder);
+  state.folderWritable = MayWriteAt(AT_FDCWD, target.folder.c_str());
 
   const std::string path = target.folder + "/" + target.name;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
   state.exists = true;
   state.isPlainFile = S_ISREG(info.st_mode);
-  state.writable = MayWrite(path, info);
+  state.writable = MayWriteAt(AT_FDCWD, path.c_str());
   return 0;
 }
 

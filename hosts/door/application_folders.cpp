@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "host_shared/posix/write_permission.h"
 #include "hosts/door/caller_folder.h"
 
 namespace tyx {
@@ -53,8 +54,7 @@ ApplicationFileSystem::~ApplicationFileSystem() {
 int ApplicationFileSystem::Inspect(const std::string&, EntryState& state) {
   // Every report is a new one in a new folder.
   state = {};
-  state.folderWritable =
-      ::faccessat(reportsFolder_, ".", W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES || ::geteuid() == 0;
+  state.folderWritable = MayWriteAt(reportsFolder_, ".");
   return 0;
 }
 

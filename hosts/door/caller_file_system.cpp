@@ -7,18 +7,14 @@
 
 #include <cerrno>
 
+#include "host_shared/posix/write_permission.h"
+
 namespace tyx {
 
 namespace {
 
 constexpr unsigned kFolderMode = 0750;
 
-// Whether the process may make entries in the folder `fd` (`name` in it, or
-// itself when `name` is "."). Root may write anywhere the mode does not
-// stop the file system itself.
-bool MayWriteIn(int fd, const char* name) {
-  return ::faccessat(fd, name, W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES || ::geteuid() == 0;
-}
 
 }  // namespace
 
@@ -58,10 +54,10 @@ int CallerFileSystem::Inspect(const std::string& name, EntryState& state) {
   if (const int error = OpenFolder()) {
     if (error != ENOENT) return error;
     // No report yet: the folder comes with the first one.
-    state.folderWritable = MayWriteIn(reportsFolder_, ".");
+    state.folderWritable = MayWriteAt(reportsFolder_, ".");
     return 0;
   }
-  state.folderWritable = MayWriteIn(reportsFolder_, folderName_.c_str());
+  state.folderWritable = MayWriteAt(reportsFolder_, folderName_.c_str());
   struct stat info {};
   if (::fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISLNK(info.st_mode)) {
@@ -71,11 +67,7 @@ int CallerFileSystem::Inspect(const std::string& name, EntryState& state) {
   }
   state.exists = true;
   state.isPlainFile = S_ISREG(info.st_mode);
-  if (::geteuid() == 0) {
-    state.writable = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  } else {
-    state.writable = ::faccessat(folder_, name.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
-  }
+  state.writable = MayWriteAt(folder_, name.c_str());
   return 0;
 }
 
