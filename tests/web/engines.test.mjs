@@ -13,15 +13,10 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { openFirefox, openWebKit } from './engines.mjs';
-import { engineMissing, runNative, serveFolder, sleep } from './support.mjs';
-
-const site = process.env.TYX_WEB_SITE;
-const native = process.env.TYX_NATIVE_BUILD;
-const tyxApply = join(native, 'cli', 'tyx-apply');
-const expectedPicture = join(native, 'tests', 'web', 'tyx_web_expected_picture');
-
-const kAnswers = ['Zoë', 'ZO', 'Göteborg', '19', 'f', 'TyX', 'none', 'coding', '3 years', 'fun', 'skill', 'luck'];
-const kContact = 'zoe@example.org';
+import {
+  engineMissing, kAnswers, kContact, kExpectedPicture as expectedPicture, kSite as site, kTyxApply as tyxApply,
+  runNative, serveFolder, sleep,
+} from './support.mjs';
 
 let server;
 let work;

@@ -7,18 +7,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openBrowser, runNative, serveFolder, sleep } from './support.mjs';
+import {
+  kAnswers, kContact, kExpectedPicture as expectedPicture, kSite as site, kTyxApply as tyxApply, openBrowser, runNative,
+  serveFolder, sleep,
+} from './support.mjs';
 
-const site = process.env.TYX_WEB_SITE;
-const native = process.env.TYX_NATIVE_BUILD;
-const tyxApply = join(native, 'cli', 'tyx-apply');
-const expectedPicture = join(native, 'tests', 'web', 'tyx_web_expected_picture');
 // Where the tests leave their screenshots of the page.
 const screenshots = process.env.TYX_WEB_SCREENSHOTS || join(site, '..', 'screenshots');
 
 const kIntro = 'So.. You want to join TyX? Okay just answer the following questions.';
-const kAnswers = ['Zoë', 'ZO', 'Göteborg', '19', 'f', 'TyX', 'none', 'coding', '3 years', 'fun', 'skill', 'luck'];
-const kContact = 'zoe@example.org';
 
 let server;
 let work;
@@ -213,11 +210,10 @@ test('Ctrl+C ends the program with ^C under the picture, and Start again runs it
   }
 });
 
-// Types a whole questionnaire with the keyboard (the answers, y, the
-// contact), then the closing key, and returns the download.
-async function typeQuestionnaire(page) {
-  await page.keyboard.press('a');
-  for (const answer of kAnswers) {
+// Types answers with the keyboard, each with Enter, then y, the contact and
+// the closing key, and returns the download.
+async function typeAnswers(page, answers) {
+  for (const answer of answers) {
     await page.keyboard.type(answer);
     await page.keyboard.press('Enter');
   }
@@ -228,6 +224,12 @@ async function typeQuestionnaire(page) {
   const download = page.waitForEvent('download');
   await page.keyboard.press('Space');
   return download;
+}
+
+// A whole questionnaire from the menu.
+async function typeQuestionnaire(page) {
+  await page.keyboard.press('a');
+  return typeAnswers(page, kAnswers);
 }
 const kQuestionnaireScript = 'a' + kAnswers.map((answer) => `${answer}{Enter}`).join('') + `y${kContact}{Enter} `;
 
@@ -325,17 +327,7 @@ test('for screen readers: names in the accessibility tree, the field follows the
         .catch(async () => assert.equal(await field(), value, `after ${key}`));
     }
     await page.keyboard.press('Enter');
-    for (const answer of kAnswers.slice(1)) {
-      await page.keyboard.type(answer);
-      await page.keyboard.press('Enter');
-    }
-    await page.keyboard.press('y');
-    await page.keyboard.type(kContact);
-    await page.keyboard.press('Enter');
-    await waitForScreen(page, /\[B\] in the menu\./);
-    const download = page.waitForEvent('download');
-    await page.keyboard.press('Space');
-    await download;
+    await typeAnswers(page, kAnswers.slice(1));
     await page.keyboard.press('q');
     await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
     const said = await liveTexts(page);

@@ -7,6 +7,16 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 
+// The built page and the native build the tests compare it with.
+export const kSite = process.env.TYX_WEB_SITE;
+export const kNative = process.env.TYX_NATIVE_BUILD;
+export const kTyxApply = kNative && join(kNative, 'cli', 'tyx-apply');
+export const kExpectedPicture = kNative && join(kNative, 'tests', 'web', 'tyx_web_expected_picture');
+
+// The answers every whole questionnaire types, and the contact.
+export const kAnswers = ['Zoë', 'ZO', 'Göteborg', '19', 'f', 'TyX', 'none', 'coding', '3 years', 'fun', 'skill', 'luck'];
+export const kContact = 'zoe@example.org';
+
 export const kChromium = process.env.TYX_CHROMIUM || '/usr/bin/chromium';
 
 // This machine's closed network refuses Chromium's background connections;
