@@ -27,7 +27,8 @@ const manifest = read('manifest.webmanifest');
 write('index.html', page.replace(folderPart, '$1'));
 write('manifest.webmanifest', manifest);
 
-const cached = ['./', 'index.html', 'tyx-apply.js', 'tyx-apply.wasm', 'icon-32.png', 'icon-180.png', 'manifest.webmanifest'];
+const cached = ['./', 'index.html', 'tyx-apply.js', 'tyx-apply.wasm', 'icon-32.png', 'icon-180.png', 'icon-192.png',
+  'icon-512.png', 'manifest.webmanifest'];
 const digest = createHash('sha256');
 for (const name of cached.slice(1)) digest.update(built(name));
 const cacheVersion = `${version}-${digest.digest('hex').slice(0, 12)}`;

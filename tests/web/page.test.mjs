@@ -370,7 +370,7 @@ test('the single file runs from file:// with no network and saves the exact byte
   }
 });
 
-test('the folder build works offline after one visit, and a new version replaces the cached one on the next visit', async () => {
+test('the folder build is installable, works offline after one visit, and a new version replaces the cached one on the next visit', async () => {
   // A copy of the site that can be "published" again with a new version.
   const copy = mkdtempSync(join(work, 'site-'));
   for (const name of readdirSync(site)) copyFileSync(join(site, name), join(copy, name));
@@ -381,6 +381,10 @@ test('the folder build works offline after one visit, and a new version replaces
     await page.goto(copyServer.url);
     await waitForScreen(page, /Choose:/);
     await page.evaluate(() => navigator.serviceWorker.ready);
+    // Installable to a home screen, as Chromium judges it (manifest, icons, service worker).
+    const session = await context.newCDPSession(page);
+    assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    await session.detach();
     await context.setOffline(true);
     await page.reload();
     await waitForScreen(page, /Choose:/);
