@@ -39,7 +39,9 @@ TEST(DoorFlood, FortyMegabytesAtAPromptCostLittleAndAHangUpAfterThemEndsTheDoor)
   door.HangUp();
   EXPECT_EQ(door.WaitForExit(20s), 255) << "the door went on after the caller hung up";
   EXPECT_GT(peak, 0);
+#if !TYX_SANITIZED  // a sanitizer's shadow memory is no measure of the door's
   EXPECT_LT(peak, kMemoryBoundKilobytes) << "peak resident memory in kB";
+#endif
   fs::remove_all(work);
 }
 
