@@ -106,7 +106,13 @@ bool LineEngine::SendBeforeLeaving(std::string_view bytes) {
   if (!stream_ || stream_->HasGone()) return false;
   std::string line;
   transport_.ToLine(bytes, line);
-  return stream_->Write(line, Clock::now() + settings_.leaveTimeout);
+  try {
+    return stream_->Write(line, Clock::now() + settings_.leaveTimeout);
+  } catch (...) {
+    // A hang-up while leaving (from the wake pipe) ends only this write:
+    // leaving goes on, in Finish and in the destructor alike.
+    return false;
+  }
 }
 
 void LineEngine::Bell() {

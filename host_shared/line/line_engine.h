@@ -119,7 +119,7 @@ class LineEngine {
   // Sends bytes during the session; a line that has gone or stalls ends it.
   void Send(std::string_view bytes);
   // Sends bytes while leaving, bounded by the leave timeout; false when
-  // they did not all go.
+  // they did not all go. Never throws.
   bool SendBeforeLeaving(std::string_view bytes);
   // Out of the program's modes (the leave bytes, the modes as found); the
   // line may still be written.
