@@ -13,7 +13,6 @@
 #include <chrono>
 #include <string>
 
-#include "machine/program_exit.h"
 
 namespace tyx {
 namespace {
@@ -117,7 +116,7 @@ TEST(ByteStream, WaitsEndAtTheDeadlineOrWhenWoken) {
   EXPECT_EQ(stream.WaitForInput(std::nullopt), ByteStream::Waited::Input);
 }
 
-TEST(ByteStream, TheDescriptorsFlagsAreRestoredAndAHangUpEndsTheProgramAsCtrlBreak) {
+TEST(ByteStream, TheDescriptorsFlagsAreRestored) {
   Pipe line;
   const int before = ::fcntl(line.fds[1], F_GETFL);
   {
@@ -125,13 +124,23 @@ TEST(ByteStream, TheDescriptorsFlagsAreRestoredAndAHangUpEndsTheProgramAsCtrlBre
     EXPECT_TRUE(::fcntl(line.fds[1], F_GETFL) & O_NONBLOCK);
   }
   EXPECT_EQ(::fcntl(line.fds[1], F_GETFL), before);
-  try {
-    ByteStream::EndAsHangUp();
-    FAIL();
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.code, kExitBreak);
-    EXPECT_EQ(exit.lastLine, "^C");
-  }
+}
+
+// A hang-up with input still in the line: the input is there to read, and
+// the stream says the other side has stopped sending.
+TEST(ByteStream, AHangUpIsToldWhileWhatCameBeforeItIsStillThere) {
+  Pipe line;
+  ByteStream stream(line.fds[0], -1);
+  ::write(line.fds[1], "typed", 5);
+  EXPECT_EQ(stream.WaitForInput(std::nullopt), ByteStream::Waited::Input);
+  EXPECT_FALSE(stream.HungUp());
+  line.CloseWriter();
+  EXPECT_EQ(stream.WaitForInput(std::nullopt), ByteStream::Waited::Input);
+  EXPECT_TRUE(stream.HungUp());
+  std::string got;
+  EXPECT_TRUE(stream.Read(got));
+  EXPECT_EQ(got, "typed");
+  EXPECT_FALSE(stream.Read(got)) << "then the end";
 }
 
 }  // namespace

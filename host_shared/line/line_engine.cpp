@@ -87,7 +87,7 @@ void LineEngine::Log(const std::string& text) const {
 
 void LineEngine::EndSession(const std::string& why) {
   if (endReason_.empty()) endReason_ = why;
-  ByteStream::EndAsHangUp();
+  throw SessionEnded{};
 }
 
 void LineEngine::Send(std::string_view bytes) {
@@ -280,7 +280,7 @@ Waited LineEngine::PauseUntil(Machine& machine, std::uint64_t deadlineMs) {
   try {
     RunStartup();
     Wait(machine, epoch_ + std::chrono::milliseconds(deadlineMs));
-  } catch (const ProgramExit&) {
+  } catch (const SessionEnded&) {
     // EndSession: the line has gone, a signal or a limit ended the session.
     return Waited{ProgramMs(), HostEnd::Gone, {}};
   }
@@ -293,7 +293,7 @@ Waited LineEngine::WaitForKey(Machine& machine) {
     Check(machine, LineWatch::Moment::WaitBegins);
     Wait(machine, std::nullopt);
     Check(machine, LineWatch::Moment::WaitEnds);
-  } catch (const ProgramExit&) {
+  } catch (const SessionEnded&) {
     return Waited{ProgramMs(), HostEnd::Gone, {}};
   }
   return Waited{ProgramMs(), HostEnd::NotEnded, {}};

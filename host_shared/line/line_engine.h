@@ -112,7 +112,8 @@ class LineEngine {
   void SetWatch(LineWatch* watch) { watch_ = watch; }
   // The bottom row's notice ("" takes it away).
   void SetNotice(const std::string& text);
-  // Ends the session as a Ctrl-Break, remembering the first reason.
+  // Ends the session, remembering the first reason: unwinds to the
+  // blocking point, which reports HostEnd::Gone (exit 255).
   [[noreturn]] void EndSession(const std::string& why);
   const std::string& EndReason() const { return endReason_; }
 
@@ -131,6 +132,10 @@ class LineEngine {
   TerminalScreen* Screen() { return screen_ ? &*screen_ : nullptr; }
 
  private:
+  // How EndSession leaves the wait (or a write deep inside it) for the
+  // blocking point; never seen outside the engine.
+  struct SessionEnded {};
+
   // The program's time now: since the start, less the start-up's wait.
   std::uint64_t ProgramMs() const;
   void Enter();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "machine/program_exit.h"
 
 namespace tyx {
 
@@ -142,7 +141,5 @@ bool ByteStream::Read(std::string& out, std::size_t most) {
     return false;
   }
 }
-
-void ByteStream::EndAsHangUp() { throw ProgramExit{kExitBreak, "^C"}; }
 
 }  // namespace tyx

@@ -27,7 +27,7 @@ class ByteStream {
   ByteStream& operator=(const ByteStream&) = delete;
 
   // A descriptor whose readability wakes every wait (a signal handler's
-  // pipe); `onWake` runs then and may throw to end the program.
+  // pipe); `onWake` runs then and may throw to leave the wait or write.
   void WatchWake(int fd, std::function<void()> onWake);
 
   // Reads too are non-blocking from now on: Read takes what is there.
@@ -58,9 +58,6 @@ class ByteStream {
   bool HungUp() const { return hungUp_; }
   int InputFd() const { return inputFd_; }
   int OutputFd() const { return outputFd_; }
-
-  // How a host ends the program once its line has gone: as a Ctrl-Break.
-  [[noreturn]] static void EndAsHangUp();
 
  private:
   // Waits until fd is ready for `events`; false at the deadline or when the
