@@ -133,6 +133,9 @@ int DoorCaller::WaitForExit(std::chrono::milliseconds limit) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;
+      // What the door sent last (its last words, the final picture) is read too.
+      while (ReadSome(0)) {
+      }
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (Clock::now() >= until) return -1;
