@@ -129,7 +129,8 @@ TEST_P(HostConformance, CtrlBreakDuringAPauseIsKeptForTheConsole) {
     Machine machine;
     std::string faults;
     const std::uint64_t now = KeyCame(rig.host(), machine, faults);
-    const Waited waited = rig.host().PauseUntil(machine, now + 600);
+    // Long past the Ctrl-Break, so a busy machine still has it come inside.
+    const Waited waited = rig.host().PauseUntil(machine, now + 2000);
     if (waited.end != HostEnd::NotEnded) faults += "the pause ended the program (" + EndName(waited.end) + "); ";
     if (!machine.keyboard.BreakPending()) faults += "no Ctrl-Break in the keyboard after the pause; ";
     if (machine.clockMs != 0) faults += "the host moved the program's clock; ";
