@@ -31,7 +31,7 @@ TEST(FileMap, NewFilesRemovedFilesAndUnlistedFoldersAreFound) {
   const fs::path root = fs::temp_directory_path() / ("tyx-file-map-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(root);
   for (const char* file : {"machine/console.h", "machine/console.cpp", "machine/cp437.cpp", "tests/machine/console_test.cpp",
-                           "tests/door/telnet_test.cpp"}) {
+                           "tests/hosts/door/telnet_test.cpp"}) {
     fs::create_directories((root / file).parent_path());
     std::ofstream(root / file) << "\n";
   }
@@ -43,7 +43,7 @@ TEST(FileMap, NewFilesRemovedFilesAndUnlistedFoldersAreFound) {
       "```\n";
   EXPECT_EQ(Lines(CheckFileMap(root, map)), Lines({
                                                 "machine/cp437 is not in the file map",
-                                                "tests/door/ holds sources but is not in the file map",
+                                                "tests/hosts/door/ holds sources but is not in the file map",
                                                 "the file map lists machine/frame, which is not there",
                                             }));
   fs::remove_all(root);

@@ -1,0 +1,253 @@
+// The web page's benchmarks, in Debian's headless Chromium on 127.0.0.1:
+//   - the bytes a first visit transfers, as sent and gzipped (goal: under 150 KB gzipped in all)
+//   - the gzipped bytes of the single file tyx-apply.html (goal: under 150 KB)
+//   - the time from navigation to the first drawn menu (goal: under 300 ms), side by side with a
+//     blank page that draws one canvas frame, in the same browser and run, as a ratio (goal: 1.5),
+//     and where the time goes (the page, the module's download, its compiling and instantiating,
+//     the program's start, its first picture)
+//   - the first drawn menu and the blank page's frame in Firefox ESR and WebKitGTK too
+//   - the CPU the page's renderer process uses while the page waits at the menu for 10 s (goal: below 1 %)
+//   - the drift of the 12-second type-out of the questionnaire's first line (goal: within 5 ms)
+// Run by scripts/web --bench; TYX_WEB_SITE is the built page's folder.
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+import { openFirefox, openWebKit } from '../../../tests/hosts/web/engines.mjs';
+import { engineMissing, openBrowser, serveFolder, sleep } from '../../../tests/hosts/web/support.mjs';
+
+const site = process.env.TYX_WEB_SITE;
+const kIntro = 'So.. You want to join TyX? Okay just answer the following questions.';
+const kTypeOutMs = 2600 + (72 + 3) * 160;  // the pause before it and its 75 steps
+const kTicksPerSecond = 100;  // the kernel's clock ticks in /proc/PID/stat (USER_HZ)
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function waitForMenu(page) {
+  await page.waitForFunction(() => {
+    try {
+      return /Choose:/.test(window.tyxApply.screenText());
+    } catch (error) {
+      return false;
+    }
+  }, null, { polling: 20, timeout: 20000 });
+}
+
+async function transferredBytes(server) {
+  const browser = await openBrowser();
+  try {
+    server.sent.length = 0;
+    await browser.page.goto(server.url);
+    await waitForMenu(browser.page);
+    await sleep(300);  // the favicon comes after the page
+    // Each file once: the service worker then asks for the page's files again
+    // to keep them, which this server (no-store) answers in full; a real
+    // server's validators answer 304.
+    const seen = new Set();
+    const first = server.sent.filter(({ path }) => {
+      const name = path === '/' ? '/index.html' : path;
+      if (seen.has(name)) return false;
+      seen.add(name);
+      return true;
+    });
+    return first.map(({ path, bytes }) => {
+      const file = join(site, path === '/' ? 'index.html' : path);
+      return { path, bytes, gzipped: gzipSync(readFileSync(file), { level: 9 }).length };
+    });
+  } finally {
+    await browser.close();
+  }
+}
+
+// The first drawn menu and the blank page's frame in another engine, each
+// loaded `runs` times alternately in one browser.
+async function engineFirstMenuMs(open, server, blankServer, runs) {
+  const browser = await open();
+  const times = [];
+  const blanks = [];
+  const mark = async (name) => {
+    for (let i = 0; i < 600; ++i) {
+      const at = await browser.evaluate((n) => {
+        const entry = performance.getEntriesByName(n)[0];
+        return entry ? entry.startTime : 0;
+      }, name);
+      if (at) return at;
+      await sleep(50);
+    }
+    throw new Error(`no ${name}`);
+  };
+  try {
+    for (let i = 0; i < runs; ++i) {
+      await browser.goto(blankServer.url + 'blank.html');
+      blanks.push(await mark('blank-first-frame'));
+      await browser.goto(server.url);
+      times.push(await mark('tyx-first-frame'));
+    }
+  } finally {
+    await browser.close();
+  }
+  return { times, blanks };
+}
+
+// A blank page that draws one frame on a canvas of the same size, the
+// yardstick of the first menu.
+const kBlankPage = `<!doctype html><html><head><meta charset="utf-8"><title>blank</title>
+<style>html,body{height:100%;margin:0;background:#000}canvas{display:block;width:100vw;height:75vw}</style></head>
+<body><canvas id="c"></canvas><script>
+const c = document.getElementById('c');
+const r = c.getBoundingClientRect();
+c.width = Math.round(r.width * devicePixelRatio); c.height = Math.round(r.height * devicePixelRatio);
+const x = c.getContext('2d', {alpha: false});
+x.putImageData(new ImageData(new Uint8ClampedArray(c.width * c.height * 4).fill(255), c.width, c.height), 0, 0);
+performance.mark('blank-first-frame');
+</script></body></html>`;
+
+// Each load of the page and of the blank page, alternately, in one browser.
+async function firstMenuMs(server, blankServer, runs) {
+  const browser = await openBrowser();
+  const times = [];
+  const blanks = [];
+  const parts = [];
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const blank = await browser.context.newPage();
+      await blank.goto(blankServer.url + 'blank.html');
+      await blank.waitForFunction(() => performance.getEntriesByName('blank-first-frame').length > 0);
+      blanks.push(await blank.evaluate(() => performance.getEntriesByName('blank-first-frame')[0].startTime));
+      await blank.close();
+      const page = await browser.context.newPage();
+      await page.goto(server.url);
+      await waitForMenu(page);
+      const marks = await page.evaluate(() => {
+        const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
+        const navigation = performance.getEntriesByType('navigation')[0];
+        const module = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('.wasm')) || {};
+        const loader = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('tyx-apply.js')) || {};
+        return {
+          page: navigation.responseEnd, loader: loader.responseEnd, moduleStart: module.startTime,
+          moduleEnd: module.responseEnd, ready: at('tyx-module-ready'), start: at('tyx-start'), frame: at('tyx-first-frame'),
+        };
+      });
+      times.push(marks.frame);
+      parts.push(marks);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+  }
+  return { times, blanks, parts };
+}
+
+// The CPU time (ms) of every renderer process that carries this profile.
+function rendererCpuMs(profile) {
+  let total = 0;
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const command = readFileSync(`/proc/${name}/cmdline`, 'utf8');
+      if (!command.includes('--type=renderer') || !command.includes(profile)) continue;
+      const fields = readFileSync(`/proc/${name}/stat`, 'utf8').split(') ')[1].split(' ');
+      total += (Number(fields[11]) + Number(fields[12])) * 1000 / kTicksPerSecond;  // utime + stime
+    } catch (error) {
+      // the process has gone
+    }
+  }
+  return total;
+}
+
+async function idleCpu(server, seconds) {
+  const browser = await openBrowser();
+  try {
+    await browser.page.goto(server.url);
+    await waitForMenu(browser.page);
+    // Chromium finishes compiling the module in the background first.
+    await sleep(5000);
+    const session = await browser.context.newCDPSession(browser.page);
+    await session.send('Performance.enable');
+    const task = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const cpuBefore = rendererCpuMs(browser.profile);
+    const taskBefore = await task();
+    await sleep(seconds * 1000);
+    const cpuAfter = rendererCpuMs(browser.profile);
+    const taskAfter = await task();
+    return {
+      rendererPercent: (cpuAfter - cpuBefore) / (seconds * 10),
+      mainThreadMs: (taskAfter - taskBefore) * 1000,
+    };
+  } finally {
+    await browser.close();
+  }
+}
+
+async function typeOutDrift(server, runs) {
+  const drifts = [];
+  for (let i = 0; i < runs; ++i) {
+    const browser = await openBrowser();
+    try {
+      await browser.page.goto(server.url);
+      await waitForMenu(browser.page);
+      await browser.page.evaluate(() => {
+        window.bench = {};
+        document.addEventListener('keydown', () => { window.bench.key = performance.now(); }, { capture: true, once: true });
+      });
+      await browser.page.keyboard.press('a');
+      // The live region notes when each text was said: the moment the type-out ended.
+      const said = await browser.page.waitForFunction((intro) => {
+        const line = [...document.querySelectorAll('#live p')].find((p) => p.textContent === intro);
+        return line && Number(line.getAttribute('data-ms'));
+      }, kIntro, { timeout: 30000 });
+      const key = await browser.page.evaluate(() => window.bench.key);
+      drifts.push((await said.jsonValue()) - key - kTypeOutMs);
+    } finally {
+      await browser.close();
+    }
+  }
+  return drifts;
+}
+
+const server = await serveFolder(site);
+const blankFolder = mkdtempSync(join(tmpdir(), 'tyx-web-blank-'));
+writeFileSync(join(blankFolder, 'blank.html'), kBlankPage);
+const blankServer = await serveFolder(blankFolder);
+try {
+  const files = await transferredBytes(server);
+  const sum = (key) => files.reduce((total, file) => total + file[key], 0);
+  console.log('first visit:');
+  for (const file of files) console.log(`  ${file.path.padEnd(18)} ${String(file.bytes).padStart(8)} B  ${String(file.gzipped).padStart(7)} B gzipped`);
+  console.log(`  ${'in all'.padEnd(18)} ${String(sum('bytes')).padStart(8)} B  ${String(sum('gzipped')).padStart(7)} B gzipped (goal: under 153600)`);
+  const single = readFileSync(join(site, 'tyx-apply.html'));
+  console.log(`single file tyx-apply.html: ${single.length} B, ${gzipSync(single, { level: 9 }).length} B gzipped (goal: under 153600)`);
+
+  const { times, blanks, parts } = await firstMenuMs(server, blankServer, 7);
+  console.log(`first drawn menu: median ${median(times).toFixed(1)} ms, slowest ${Math.max(...times).toFixed(1)} ms of ${times.length} loads (goal: under 300 ms)`);
+  console.log(`blank page's one canvas frame: median ${median(blanks).toFixed(1)} ms; ratio ${(median(times) / median(blanks)).toFixed(2)} (goal: within 1.5)`);
+  const part = (from, to) => median(parts.map((p) => p[to] - p[from])).toFixed(1);
+  console.log(`  where the time goes (medians, ms): page received ${median(parts.map((p) => p.page)).toFixed(1)}, ` +
+    `loader received +${part('page', 'loader')}, module requested at ${median(parts.map((p) => p.moduleStart)).toFixed(1)}, ` +
+    `module received +${part('moduleStart', 'moduleEnd')}, compiled and instantiated +${part('moduleEnd', 'ready')}, ` +
+    `program started +${part('ready', 'start')}, first picture +${part('start', 'frame')}`);
+
+  for (const [name, open] of [['firefox', openFirefox], ['webkit', openWebKit]]) {
+    const missing = engineMissing(name);
+    if (missing) {
+      console.log(`${name}: not measured (${missing})`);
+      continue;
+    }
+    const engine = await engineFirstMenuMs(open, server, blankServer, 5);
+    console.log(`${name}: first drawn menu median ${median(engine.times).toFixed(1)} ms (slowest ${Math.max(...engine.times).toFixed(1)}), ` +
+      `blank page ${median(engine.blanks).toFixed(1)} ms, ratio ${(median(engine.times) / median(engine.blanks)).toFixed(2)}`);
+  }
+
+  const idle = await idleCpu(server, 10);
+  console.log(`waiting at the menu for 10 s: renderer process ${idle.rendererPercent.toFixed(2)} % of a core, ` +
+    `main thread busy ${idle.mainThreadMs.toFixed(1)} ms (goal: below 1 %)`);
+
+  const drifts = await typeOutDrift(server, 3);
+  console.log(`load average while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+console.log(`12-second type-out: drift ${drifts.map((d) => d.toFixed(1) + ' ms').join(', ')} (goal: within 5 ms)`);
+} finally {
+  await server.close();
+  await blankServer.close();
+  rmSync(blankFolder, { recursive: true, force: true });
+}

@@ -1,0 +1,78 @@
+// The report's failures on the real file system, through the built binary:
+// the working directory removed under the program, no free file handle,
+// and a small tmpfs filled up (where this machine lets us mount one).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "tests/support/binary_support.h"
+
+namespace tyx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A whole questionnaire answered with answerLength-character answers; the
+// closing key and Quit follow.
+std::string Questionnaire(std::size_t answerLength) {
+  std::string script = "a";
+  for (int i = 0; i < 12; ++i) script += std::string(answerLength, 'x') + "{Enter}";
+  script += "y" + std::string(answerLength, 'm') + "{Enter}" + " q";
+  return script;
+}
+
+std::string Program(const std::string& script) {
+  return ShellQuote(TYX_APPLY_BINARY) + " --display=headless --keys=" + ShellQuote(script);
+}
+
+TEST(ReportOnTheRealFileSystem, ARemovedWorkingDirectoryIsPathNotFound) {
+  const fs::path dir = FreshDirectory("gone");
+  const std::string quoted = ShellQuote(dir.string());
+  const RunResult run = RunCommand("cd " + quoted + " && rmdir " + quoted + " && exec " + Program(Questionnaire(3)));
+  EXPECT_EQ(run.exitCode, 3) << run.output;
+  EXPECT_NE(run.output.find("Runtime error 003 at 0001:0020.\r\n"), std::string::npos) << run.output;
+}
+
+TEST(ReportOnTheRealFileSystem, NoFreeHandleIsError4AndKeepsTheOldReport) {
+#if TYX_SANITIZED
+  GTEST_SKIP() << "a library preloaded ahead of the sanitizers' runtime confuses their checks";
+#endif
+  const fs::path dir = FreshDirectory("handles");
+  std::ofstream(dir / "apply.nfo", std::ios::binary) << "old report\r\n";
+  // Once the program has started, standard input, output and error take
+  // the three descriptors allowed.
+  const RunResult run = RunCommand("cd " + ShellQuote(dir.string()) + " && TYX_TEST_NOFILE=3 LD_PRELOAD=" +
+                                 ShellQuote(TYX_TEST_NOFILE_LIMIT) +
+                                 " ASAN_OPTIONS=verify_asan_link_order=0 exec " + Program(Questionnaire(3)));
+  EXPECT_EQ(run.exitCode, 4) << run.output;
+  EXPECT_NE(run.output.find("Runtime error 004 at 0001:0020.\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(dir / "apply.nfo"), "old report\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
+TEST(ReportOnTheRealFileSystem, AFullDiskIsError101AndKeepsTheOldReport) {
+  const fs::path dir = FreshDirectory("full");
+  if (geteuid() != 0 || mount("tyx-test", dir.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  std::ofstream(dir / "apply.nfo", std::ios::binary) << "old report\r\n";
+  {
+    // Fill what is left with a file of zeros.
+    std::ofstream filler(dir / "filler", std::ios::binary);
+    const std::string block(4096, '\0');
+    for (int i = 0; i < 16 && filler.write(block.data(), block.size()); ++i) {
+    }
+  }
+  const RunResult run = RunCommand("cd " + ShellQuote(dir.string()) + " && exec " + Program(Questionnaire(100)));
+  EXPECT_EQ(run.exitCode, 101) << run.output;
+  EXPECT_NE(run.output.find("Runtime error 101 at 0001:0"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(dir / "apply.nfo"), "old report\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // the report and the filler
+  umount(dir.c_str());
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tyx::testing

@@ -1,0 +1,305 @@
+#include "hosts/web/web_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program_session.h"
+#include "hosts/web/page_announcer.h"
+#include "hosts/web/page_file_system.h"
+#include "questionnaire/report_writer.h"
+#include "tests/hosts/web/fake_page.h"
+
+namespace tyx::web {
+namespace {
+
+using testing::FakePage;
+
+KeyDown Key(std::string key, std::string code = "", bool ctrl = false) {
+  KeyDown down;
+  down.key = std::move(key);
+  down.code = std::move(code);
+  down.ctrl = ctrl;
+  return down;
+}
+
+// The program on a fake page, with the page's file system and announcer.
+struct WebRig {
+  WebRig() { page.At(0, [this] { host.Resize(800, 600); }); }
+
+  int Run() {
+    host.BeginSession();
+    Presentation presentation;
+    presentation.reducedMotion = page.reducedMotion;
+    presentation.observer = &announcer;
+    announcer.Reset();
+    return RunProgramSession(host, files, output, presentation);
+  }
+
+  // Typed text and Enter for each answer, all at page time atMs.
+  void Answer(double atMs, const std::vector<std::string>& answers) {
+    page.At(atMs, [this, answers] {
+      for (const std::string& answer : answers) {
+        host.Text(answer);
+        host.KeyWentDown(Key("Enter", "Enter"));
+      }
+    });
+  }
+  void Type(double atMs, const std::string& text) {
+    page.At(atMs, [this, text] { host.Text(text); });
+  }
+
+  // The page time of the first announcement of text.
+  double SaidAt(const std::string& text) const {
+    for (const FakePage::Said& said : page.announcements) {
+      if (said.text == text) return said.atMs;
+    }
+    return -1;
+  }
+
+  FakePage page;
+  WebHost host{page};
+  PageAnnouncer announcer{page};
+  PageFileSystem files{page, "hexfern@tyx.example"};
+  ConsoleOnlyOutput output;
+};
+
+const std::vector<std::string> kAnswers = {"Zo\xC3\xAB", "ZO", "Sverige", "19", "f", "none", "none", "coding",
+                                           "3 years", "fun", "skill", "luck"};
+
+// The whole questionnaire, the closing key and Quit, typed at page time atMs.
+void TypeQuestionnaire(WebRig& rig, double atMs) {
+  rig.Type(atMs, "a");
+  rig.Answer(atMs, kAnswers);
+  rig.Type(atMs, "y");
+  rig.Answer(atMs, {"zoe@example.org"});
+  rig.Type(atMs, " q");
+}
+
+TEST(WebHost, MenuWaitsForKeysWithoutATimerAndDrawsOpaqueCanvasPixels) {
+  WebRig rig;
+  std::vector<std::uint32_t> menu;
+  rig.page.At(4000, [&] { menu = rig.page.canvas; });
+  rig.Type(5000, "q");
+  EXPECT_EQ(rig.Run(), 0);
+  ASSERT_FALSE(rig.page.waits.empty());
+  EXPECT_EQ(rig.page.waits.front(), std::nullopt) << "the menu must wait for an event, not on a timer";
+  ASSERT_EQ(menu.size(), 800u * 600u);
+  bool red = false;
+  for (const std::uint32_t pixel : menu) {
+    ASSERT_EQ(pixel >> 24, 0xFFu);
+    red = red || pixel == 0xFF0000AAu;  // the logo's red, bytes AA 00 00 FF
+  }
+  EXPECT_TRUE(red);
+  EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{0, ""}));
+}
+
+TEST(WebHost, PausesKeepTheirTimeExactlyAndStandStillWhileThePageIsHidden) {
+  // "a" at 100: 2600 ms pause, then the 72 characters of the introduction
+  // typed out in 75 steps of 160 ms; then 990 ms and "Handle ?  " (13 steps).
+  const double intro = 100 + 2600 + 75 * 160;
+  const double handle = intro + 990 + 13 * 160;
+  struct Case {
+    const char* what;
+    double hideAt, showAt;  // page times; equal for a page never hidden
+    double introAt, handleAt;
+  };
+  const Case cases[] = {
+      {"never hidden", 0, 0, intro, handle},
+      {"hidden during the first pause", 1000, 6000, intro + 5000, handle + 5000},
+      {"hidden during the type-out", 5000, 65000, intro + 60000, handle + 60000},
+      {"hidden between the two prompts", intro + 10, intro + 510, intro, handle + 500},
+  };
+  for (const Case& c : cases) {
+    WebRig rig;
+    rig.Type(100, "a");
+    if (c.showAt > c.hideAt) {
+      rig.page.At(c.hideAt, [&rig] { rig.host.SetHidden(true); });
+      rig.page.At(c.showAt, [&rig] { rig.host.SetHidden(false); });
+    }
+    rig.page.At(c.handleAt + 1, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+    EXPECT_EQ(rig.Run(), 255) << c.what;
+    EXPECT_EQ(rig.SaidAt("So.. You want to join TyX? Okay just answer the following questions."), c.introAt) << c.what;
+    EXPECT_EQ(rig.SaidAt("Handle ?"), c.handleAt) << c.what;
+  }
+}
+
+TEST(WebHost, CtrlCEndsTheProgramAndASecondSessionStartsAfresh) {
+  WebRig rig;
+  rig.page.At(500, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{255, "^C"}));
+
+  rig.page.At(900, [&rig] { rig.host.Restart(); });
+  rig.host.WaitForRestart();
+  EXPECT_EQ(rig.page.now, 900);
+  // The new session's clock starts at 0 again: its pauses are not already over.
+  rig.Type(1000, "q");
+  EXPECT_EQ(rig.Run(), 0);
+  EXPECT_EQ(rig.page.now, 1000 + 1600 + 17 * 160 + 2000);
+}
+
+TEST(WebHost, ReportIsStoredThenOfferedWithItsExactBytesWithOrWithoutMotion) {
+  ApplicationRecord expected;
+  expected.handle = "Zo\x89";  // code page 437's ë
+  expected.handleAbbreviation = "ZO";
+  expected.country = "Sverige";
+  expected.age = "19";
+  expected.sex = "f";
+  expected.presentAffiliations = "none";
+  expected.pastAffiliations = "none";
+  expected.applyingFor = "coding";
+  expected.experienceDuration = "3 years";
+  expected.reason1 = "fun";
+  expected.reason2 = "skill";
+  expected.reason3 = "luck";
+  expected.internetAccessKey = 'y';
+  expected.contact = "zoe@example.org";
+  std::string bytes;
+  for (const std::string& line : ReportLines(expected)) bytes += line;
+
+  for (const bool reduced : {false, true}) {
+    WebRig rig;
+    rig.page.reducedMotion = reduced;
+    TypeQuestionnaire(rig, 100);
+    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.page.stored[kReportFileName], bytes) << reduced;
+    ASSERT_EQ(rig.page.offers.size(), 1u);
+    EXPECT_EQ(rig.page.offers[0].bytes, bytes);
+    EXPECT_EQ(rig.page.offers[0].mailTo, "hexfern@tyx.example");
+    EXPECT_NE(rig.page.offers[0].mailBody.find(" handle             : Zo\xC3\xAB\r\n"), std::string::npos);
+  }
+}
+
+TEST(WebHost, AStorageThatKeepsNoCopyStillSavesTheReportAndEndsAsAGoodWriteDoes) {
+  for (const int storeError : {ENOSPC, EACCES}) {
+    WebRig rig;
+    rig.page.stored[kReportFileName] = "the previous report\r\n";
+    rig.page.storeError = storeError;
+    TypeQuestionnaire(rig, 100);
+    EXPECT_EQ(rig.Run(), 0) << storeError;
+    EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{0, ""}));
+    EXPECT_EQ(rig.page.stored[kReportFileName], "the previous report\r\n");
+    ASSERT_EQ(rig.page.offers.size(), 1u);
+    EXPECT_EQ(rig.page.offers[0].storeError, storeError);
+    EXPECT_NE(rig.page.offers[0].bytes.find("Zo\x89"), std::string::npos);
+  }
+}
+
+TEST(WebHost, TellsTheLiveRegionTheMenuEachPromptOnceAndEachAnswer) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  rig.Type(50, "x");  // ignored: the menu is drawn again, and not said again
+  TypeQuestionnaire(rig, 100);
+  EXPECT_EQ(rig.Run(), 0);
+  const auto& said = rig.page.announcements;
+  ASSERT_GE(said.size(), 6u);
+  const auto shown = Announcement::Shown;
+  const auto answered = Announcement::Answered;
+  EXPECT_EQ(said[0].kind, shown);
+  EXPECT_EQ(said[0].text, "Choose:\n[A] :  Apply\n[B] :  Info\n[Q] :  Quit");
+  EXPECT_EQ(said[1].text, "So.. You want to join TyX? Okay just answer the following questions.");
+  EXPECT_EQ(said[2].text, "Handle ?");
+  EXPECT_EQ(said[3].kind, answered);
+  EXPECT_EQ(said[3].text, "Zo\xC3\xAB");
+  EXPECT_EQ(said[4].text, "Handle abbreviation ?");
+  EXPECT_EQ(said[5].text, "ZO");
+  // Without motion the introduction stands whole right after its pause.
+  EXPECT_EQ(said[1].atMs, 100 + 2600);
+  int menus = 0;
+  for (const FakePage::Said& s : said) menus += s.text.rfind("Choose:", 0) == 0;
+  EXPECT_EQ(menus, 2) << "once at the start and once after the questionnaire";
+
+  // The three lines of "Tell us" have no prompt of their own: each is named.
+  std::size_t tell = 0;
+  while (tell < said.size() && said[tell].text.rfind("Tell us:", 0) != 0) ++tell;
+  ASSERT_LT(tell + 7, said.size());
+  const std::vector<std::string> reasons = {"line 1 of 3", "fun", "line 2 of 3", "skill", "line 3 of 3", "luck"};
+  for (std::size_t i = 0; i < reasons.size(); ++i) EXPECT_EQ(said[tell + 1 + i].text, reasons[i]) << i;
+  EXPECT_EQ(said[tell + 7].kind, shown);
+  EXPECT_EQ(said[tell + 7].text.find("line"), std::string::npos);
+}
+
+TEST(WebHost, TellsThePageTheLineBeingTypedAsItChanges) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  rig.Type(100, "a");
+  // At the first prompt, one key at a time.
+  rig.Type(10000, "Zo");
+  rig.page.At(10100, [&rig] { rig.host.KeyWentDown(Key("Backspace", "Backspace")); });
+  rig.Type(10200, "\xC3\xAB");  // ë
+  rig.page.At(10300, [&rig] { rig.host.KeyWentDown(Key("Escape", "Escape")); });
+  rig.Type(10400, "x");
+  rig.page.At(10500, [&rig] { rig.host.KeyWentDown(Key("Enter", "Enter")); });
+  rig.Type(20000, "y");
+  rig.page.At(20100, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  const std::vector<std::string> expected = {"Zo", "Z", "Z\xC3\xAB", "", "x", "", "y"};
+  EXPECT_EQ(rig.page.lines, expected);
+}
+
+TEST(WebHost, APhonesViewShowsTheTextScreenZoomedAndTheGraphicsScreensWhole) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  // 390 x 500 CSS px at 3 device pixels each, 43 columns of 9 CSS px.
+  rig.page.At(1, [&rig] {
+    rig.host.Resize(1170, 1500);
+    rig.host.SetView(43);
+  });
+  std::optional<picture::TextWindow> atMenu, atPrompt;
+  rig.page.At(2000, [&] { atMenu = rig.host.View(); });
+  rig.Type(2100, "a");
+  rig.page.At(9000, [&] { atPrompt = rig.host.View(); });
+  rig.page.At(9100, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  EXPECT_FALSE(atMenu.has_value());
+  ASSERT_TRUE(atPrompt.has_value());
+  EXPECT_EQ(atPrompt->columns, 43);
+  EXPECT_EQ(atPrompt->rows, 45);  // the questionnaire's 80x50 mode: cells 9 x 10.8 CSS px
+  EXPECT_EQ(atPrompt->column, 0);  // "Handle ?" from column 5 and the cursor after it
+  // The canvas shows the window's cells at its full width, nothing of the rest.
+  EXPECT_EQ(rig.page.lastPresent.width, 1170);
+}
+
+TEST(WebHost, TheProgramNeedsNoneOfTheCtrlKeysBrowsersKeep) {
+  // Browsers never hand Ctrl+N, Ctrl+T or Ctrl+W to a page. Typed
+  // everywhere the program reads lines or menu keys, they change nothing.
+  std::string reports[2];
+  for (int withKept = 0; withKept < 2; ++withKept) {
+    WebRig rig;
+    rig.page.reducedMotion = true;
+    rig.page.At(100, [&rig, withKept] {
+      const auto kept = [&] {
+        if (!withKept) return;
+        for (const char letter : kBrowserKeptCtrlLetters) {
+          EXPECT_TRUE(rig.host.KeyWentDown(Key(std::string(1, letter), std::string("Key") + char(letter - 'a' + 'A'), true)));
+        }
+      };
+      kept();
+      rig.host.Text("a");
+      for (const std::string& answer : kAnswers) {
+        kept();
+        rig.host.Text(answer);
+        kept();
+        rig.host.KeyWentDown(Key("Enter", "Enter"));
+      }
+      rig.host.Text("y");
+      kept();
+      rig.host.Text("zoe@example.org");
+      rig.host.KeyWentDown(Key("Enter", "Enter"));
+      rig.host.Text(" ");
+      kept();
+      rig.host.Text("q");
+    });
+    EXPECT_EQ(rig.Run(), 0);
+    reports[withKept] = rig.page.stored[kReportFileName];
+  }
+  EXPECT_FALSE(reports[0].empty());
+  EXPECT_EQ(reports[0], reports[1]);
+}
+
+}  // namespace
+}  // namespace tyx::web
