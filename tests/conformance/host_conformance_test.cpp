@@ -20,7 +20,7 @@
 #include "machine/program_exit.h"
 #include "tests/conformance/child_run.h"
 #include "tests/conformance/host_rigs.h"
-#include "tests/window/virtual_display.h"
+#include "tests/hosts/window/virtual_display.h"
 
 namespace tyx::testing {
 

@@ -15,7 +15,7 @@
 #include "hosts/headless/key_script.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/web/web_host.h"
-#include "tests/web/fake_page.h"
+#include "tests/hosts/web/fake_page.h"
 #if TYX_HAVE_WINDOW_HOST
 #include <SDL.h>
 
