@@ -11,7 +11,7 @@ namespace tyx::testing {
 namespace {
 
 TEST(BuildSettings, ValuesTooLongForTheInstructionsPageFailTheConfigureStep) {
-  const auto source = std::filesystem::path(__FILE__).parent_path().parent_path();
+  const std::filesystem::path source = TYX_SOURCE_ROOT;
   const auto build = FreshDirectory("settings");
   // One over, exactly at and one over the limits: 15, 33 and 33 characters.
   const std::string number(16, '5');
