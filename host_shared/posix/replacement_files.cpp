@@ -9,29 +9,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <random>
+
+#include "host_shared/posix/random_suffix.h"
 
 namespace tyx {
 
 namespace {
 
-constexpr std::size_t kSuffixLength = 8;
-constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::string RandomSuffix() {
-  static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kSuffixLetters - 2);
-  std::string suffix(kSuffixLength, 'x');
-  for (char& ch : suffix) ch = kSuffixLetters[pick(generator)];
-  return suffix;
-}
-
 std::string TemporaryPrefix(const std::string& name) { return "." + name + "."; }
 
 bool IsTemporaryName(std::string_view entry, const std::string& name) {
   const std::string prefix = TemporaryPrefix(name);
-  if (entry.size() != prefix.size() + kSuffixLength || entry.substr(0, prefix.size()) != prefix) return false;
-  return entry.substr(prefix.size()).find_first_not_of(kSuffixLetters) == std::string_view::npos;
+  return entry.substr(0, prefix.size()) == prefix && IsRandomSuffix(entry.substr(prefix.size()));
 }
 
 // Takes the lock that tells other runs the file is alive. False when the

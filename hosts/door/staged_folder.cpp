@@ -9,25 +9,15 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <random>
 #include <vector>
+
+#include "host_shared/posix/random_suffix.h"
 
 namespace tyx {
 
 namespace {
 
 constexpr std::string_view kPrefix = ".new.";
-constexpr std::size_t kSuffixLength = 8;
-constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::string RandomSuffix() {
-  static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kSuffixLetters - 2);
-  std::string suffix(kSuffixLength, 'x');
-  for (char& ch : suffix) ch = kSuffixLetters[pick(generator)];
-  return suffix;
-}
-
 // Removes the plain files in the folder `fd` and then the folder itself.
 void RemoveWithFiles(int parent, int fd, const std::string& name) {
   const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -79,10 +69,10 @@ void RemoveAbandoned(int parent) {
 }  // namespace
 
 bool IsStagingName(const std::string& entry) {
-  if (entry.size() < kPrefix.size() + 2 + kSuffixLength || entry.compare(0, kPrefix.size(), kPrefix) != 0) return false;
-  const std::size_t dot = entry.size() - kSuffixLength - 1;
+  if (entry.size() < kPrefix.size() + 2 + kRandomSuffixLength || entry.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  const std::size_t dot = entry.size() - kRandomSuffixLength - 1;
   if (entry[dot] != '.') return false;
-  return entry.find_first_not_of(kSuffixLetters, dot + 1) == std::string::npos;
+  return IsRandomSuffix(std::string_view(entry).substr(dot + 1));
 }
 
 StagedFolder::~StagedFolder() { Discard(); }
