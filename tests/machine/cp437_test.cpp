@@ -76,9 +76,9 @@ TEST(Utf8, DecodesOneCodePointOrRejectsMalformedInput) {
   for (const auto& c : cases) {
     std::size_t pos = 0;
     char32_t cp = 0;
-    EXPECT_EQ(DecodeUtf8(c.bytes, pos, cp), c.ok) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(cp, c.cp) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(pos, c.next) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(DecodeUtf8(c.bytes, pos, cp), c.ok) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(cp, c.cp) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(pos, c.next) << ::testing::PrintToString(c.bytes);
   }
 
   std::size_t pos = 1;
