@@ -37,6 +37,34 @@ stage() {
   return "$_stage_status"
 }
 
+# Runs a stage in the background, beside the stages that follow, its output
+# held back until await_beside; for work that keeps the processor busy beside
+# stages that mostly wait for the real clock (give it `nice -n 19`, so that
+# they still get the processor whenever they want it).
+_beside_pids=()
+_beside_logs=()
+beside() {
+  local log
+  log=$(mktemp)
+  (stage "$@") >"$log" 2>&1 &
+  _beside_pids+=($!)
+  _beside_logs+=("$log")
+}
+
+# Waits for the stages started by beside, shows their output and fails when
+# one of them failed.
+await_beside() {
+  local i status=0
+  for i in "${!_beside_pids[@]}"; do
+    wait "${_beside_pids[$i]}" || status=$?
+    cat "${_beside_logs[$i]}" >&2
+    rm -f "${_beside_logs[$i]}"
+  done
+  _beside_pids=()
+  _beside_logs=()
+  return "$status"
+}
+
 stage_summary() {
   local total=$(($(date +%s) - TYX_STAGES_STARTED))
   {
