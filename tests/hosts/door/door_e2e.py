@@ -687,12 +687,18 @@ def main():
     parser.add_argument("--keep", help="keep the work folder here")
     parser.add_argument("--capture", help="capture: where the ANSI file goes")
     options = parser.parse_args()
-    work = options.keep or tempfile.mkdtemp(prefix="tyx-door-e2e-")
+    return run_case(CASES, options, "tyx-door-e2e-")
+
+
+def run_case(cases, options, prefix):
+    """Runs options.case in a work folder of its own (kept with --keep, or
+    when the case fails); the script's exit code."""
+    work = options.keep or tempfile.mkdtemp(prefix=prefix)
     if options.keep:
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
     try:
-        CASES[options.case](os.path.abspath(options.binary), work, options)
+        cases[options.case](os.path.abspath(options.binary), work, options)
     except Failure as failure:
         print("FAILED: %s\n(work folder: %s)" % (failure, work))
         return 1

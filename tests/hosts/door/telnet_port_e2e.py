@@ -22,7 +22,6 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -430,19 +429,7 @@ def main():
     if not ACTIVATE:
         print("skipped: systemd-socket-activate is not installed (Debian's systemd package)")
         return 77
-    work = options.keep or tempfile.mkdtemp(prefix="tyx-telnet-port-")
-    if options.keep:
-        shutil.rmtree(work, ignore_errors=True)
-        os.makedirs(work)
-    try:
-        CASES[options.case](os.path.abspath(options.binary), work, options)
-    except Failure as failure:
-        print("FAILED: %s\n(work folder: %s)" % (failure, work))
-        return 1
-    if not options.keep:
-        shutil.rmtree(work, ignore_errors=True)
-    print("passed: " + options.case)
-    return 0
+    return e2e.run_case(CASES, options, "tyx-telnet-port-")
 
 
 if __name__ == "__main__":
