@@ -11,11 +11,14 @@
 # Sets cpu_now to the processor time, in centiseconds, of this shell's
 # finished children. Called directly: in a subshell, `times` would see none.
 children_cpu() {
-  times >"$TYX_STAGE_TIMES.cpu"
+  # A file of this process's own: stages beside others count at once.
+  local file="$TYX_STAGE_TIMES.cpu.$BASHPID"
+  times >"$file"
   cpu_now=$(awk 'NR == 2 {
     total = 0
     for (i = 1; i <= 2; ++i) { split($i, part, "m"); total += part[1] * 60 + part[2] }
-    printf "%d", total * 100 }' "$TYX_STAGE_TIMES.cpu")
+    printf "%d", total * 100 }' "$file")
+  rm -f "$file"
 }
 
 # Its locals are prefixed: a stage may run a function of the caller's, which
@@ -73,7 +76,7 @@ stage_summary() {
     awk -F'\t' '{ printf "   %-44s %8d %10d%s\n", $1, $2, $3, ($4 == 0 ? "" : "  FAILED") }' "$TYX_STAGE_TIMES"
     printf '   %-44s %8d\n' all "$total"
   } >&2
-  rm -f "$TYX_STAGE_TIMES" "$TYX_STAGE_TIMES.cpu"
+  rm -f "$TYX_STAGE_TIMES"
 }
 
 # The outermost script owns the list and prints it on exit.
