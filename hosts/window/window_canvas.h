@@ -39,4 +39,10 @@ std::unique_ptr<WindowCanvas> OpenSurfaceCanvas(SDL_Window* window, std::string&
 // with `why` set, when it has none.
 std::unique_ptr<WindowCanvas> OpenRendererCanvas(SDL_Window* window, std::string& why);
 
+// The window's surface where the video driver has one (X11), else a
+// renderer (SDL's Wayland driver has no surface without framebuffer
+// acceleration). A window that can be drawn in by neither is no window:
+// throws HostUnavailable.
+std::unique_ptr<WindowCanvas> OpenWindowCanvas(SDL_Window* window);
+
 }  // namespace tyx::window

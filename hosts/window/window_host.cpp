@@ -31,18 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "TyX Apply";
 
-// The window's surface where the video driver has one (X11), else a
-// renderer (SDL's Wayland driver has no surface without framebuffer
-// acceleration). A window that can be drawn in by neither is an error.
-std::unique_ptr<window::WindowCanvas> OpenCanvas(SDL_Window* window) {
-  std::string noSurface;
-  std::string noRenderer;
-  if (auto canvas = window::OpenSurfaceCanvas(window, noSurface)) return canvas;
-  if (auto canvas = window::OpenRendererCanvas(window, noRenderer)) return canvas;
-  throw HostUnavailable("cannot draw in the window: it has no surface (" + noSurface + ") and no renderer (" +
-                        noRenderer + ")");
-}
-
 class WindowHost : public Host {
  public:
   WindowHost();
@@ -100,21 +88,10 @@ class WindowHost : public Host {
 };
 
 WindowHost::WindowHost() {
-  std::string error;
-  if (!window::StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
-  SDL_Rect usable{0, 0, 1280, 1024};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  const picture::Size size = picture::DefaultWindowSize({usable.w, usable.h});
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window_) {
-    error = SDL_GetError();
-    window::StopVideo();
-    throw HostUnavailable("cannot open a window: " + error);
-  }
-  SDL_SetWindowMinimumSize(window_, kGraphicsWidth, kGraphicsHeight);
+  picture::Size size;
+  window_ = window::OpenProgramWindow(kTitle, size);
   try {
-    presenter_ = std::make_unique<window::WindowPresenter>(OpenCanvas(window_));
+    presenter_ = std::make_unique<window::WindowPresenter>(window::OpenWindowCanvas(window_));
   } catch (const HostUnavailable&) {
     // A window that cannot be drawn in is no window: it goes at once.
     SDL_DestroyWindow(window_);

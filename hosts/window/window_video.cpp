@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "hosts/window/wayland_seat.h"
+#include "machine/host.h"
+#include "machine/machine.h"
 
 namespace tyx::window {
 
@@ -124,6 +126,23 @@ bool StartVideo(std::string& error) {
 void StopVideo() {
   SDL_Quit();
   videoStarted = false;
+}
+
+SDL_Window* OpenProgramWindow(const char* title, picture::Size& size) {
+  std::string error;
+  if (!StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
+  SDL_Rect usable{0, 0, 1280, 1024};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  size = picture::DefaultWindowSize({usable.w, usable.h});
+  SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                        size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    error = SDL_GetError();
+    StopVideo();
+    throw HostUnavailable("cannot open a window: " + error);
+  }
+  SDL_SetWindowMinimumSize(window, kGraphicsWidth, kGraphicsHeight);
+  return window;
 }
 
 }  // namespace tyx::window

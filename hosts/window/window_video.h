@@ -1,7 +1,11 @@
 #pragma once
 // SDL's video, started once for the window and only on the desktop's own
 // window systems.
+#include <SDL.h>
+
 #include <string>
+
+#include "host_shared/picture/picture_fit.h"
 
 namespace tyx::window {
 
@@ -14,6 +18,12 @@ bool StartVideo(std::string& error);
 
 // Ends SDL when the window could not be opened after all.
 void StopVideo();
+
+// Starts the video and opens the program's resizable window, centred, at
+// its default size for the display (set in `size`), no smaller than the
+// graphics screen. Throws HostUnavailable, with the video stopped again,
+// when there is no display or no window.
+SDL_Window* OpenProgramWindow(const char* title, picture::Size& size);
 
 // Whether TYX_WINDOW_TRACE asks for the window's trace on stderr.
 bool TraceWanted();
