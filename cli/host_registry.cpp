@@ -6,9 +6,7 @@
 
 #include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/process_output.h"
-#include "hosts/headless/headless_host.h"
-#include "hosts/headless/key_script_file.h"
-#include "hosts/headless/snapshot.h"
+#include "hosts/headless/headless.h"
 #if TYX_HAVE_WINDOW_HOST
 #include "hosts/window/window_host.h"
 #endif

@@ -8,10 +8,7 @@
 
 #include "app/build_settings.h"
 #include "cli/assembly.h"
-#include "hosts/web/browser_page.h"
-#include "hosts/web/page_announcer.h"
-#include "hosts/web/page_file_system.h"
-#include "hosts/web/web_host.h"
+#include "hosts/web/web.h"
 
 namespace {
 
