@@ -1,0 +1,321 @@
+#!/usr/bin/python3
+"""The telnet port's flood limits, end to end on 127.0.0.1: the package's
+socket and service units run under a real systemd, booted as the first
+process of a private PID and mount namespace (its own /run, /tmp, /var/tmp
+and /var/lib, so nothing of it touches this machine's), and this script
+floods the port. Connections beyond MaxConnectionsPerSource from one
+address, and beyond MaxConnections in all, must be closed at once with no
+byte, and no door may be started for them; callers within the limits are
+served; a caller who leaves makes room for the next.
+
+    socket_limits_e2e.py --binary PATH/tyx-apply --units DIR
+
+DIR holds tyx-apply-telnet.socket and tyx-apply-telnet@.service as the
+package installs them. The only changes are drop-ins a sysop would write
+with systemctl edit: the port, and no ordering after sysinit.target (which
+would start this machine's boot-time services in the namespace).
+
+Exit 0 when it passes, 1 when it fails, 77 when it cannot run here (not
+root, or no unshare or systemd).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SYSTEMD = "/lib/systemd/systemd"
+SOCKET_UNIT = "tyx-apply-telnet.socket"
+SERVICE_UNIT = "tyx-apply-telnet@.service"
+IAC = 0xFF
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def unit_setting(text, key):
+    values = re.findall(r"^%s=(.*)$" % re.escape(key), text, re.MULTILINE)
+    check(len(values) == 1, "the socket unit sets %s %d times" % (key, len(values)))
+    return int(values[0])
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+# Runs as the namespace's first process: makes the namespace's own folders,
+# puts the units and the program in its /run, moves into a cgroup of its own
+# (systemd takes the one it starts in as its root) and becomes systemd.
+BOOT = r"""
+set -eu
+work=$1 name=$2 cgroup_root=$3
+mount -t tmpfs -o mode=755 tmpfs /run
+mkdir -p /run/systemd/system "/run/$name"
+cp "$work/tyx-apply" "/run/$name/tyx-apply"
+cp -r "$work/units/." /run/systemd/system/
+# systemd writes its log to the console, here a terminal this script reads.
+mount --bind "$5" /dev/console
+for folder in /tmp /var/tmp /var/lib; do mount -t tmpfs tmpfs "$folder"; done
+chmod 1777 /tmp /var/tmp
+for hierarchy in $cgroup_root; do
+  mkdir -p "$hierarchy/$name"
+  echo $$ > "$hierarchy/$name/cgroup.procs"
+done
+exec env container=tyx-test "$4" --system --unit="$name.target" --log-target=console --log-level=info --show-status=no
+"""
+
+
+def cgroup_hierarchies():
+    """The hierarchies systemd keeps its processes in: the named one of a
+    hybrid layout and the unified one, or the unified one alone."""
+    found = []
+    for path in ("/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified"):
+        if os.path.exists(os.path.join(path, "cgroup.procs")):
+            found.append(path)
+    if not found and os.path.exists("/sys/fs/cgroup/cgroup.controllers"):
+        found.append("/sys/fs/cgroup")
+    return found
+
+
+def remove_cgroups(name):
+    """The cgroups systemd made under its root, in every hierarchy, deepest
+    first; they empty as the namespace's processes are reaped."""
+    deadline = time.monotonic() + 10
+    for hierarchy in sorted(os.listdir("/sys/fs/cgroup")):
+        top = os.path.join("/sys/fs/cgroup", hierarchy, name)
+        if hierarchy == name:
+            top = os.path.join("/sys/fs/cgroup", name)
+        if not os.path.isdir(top):
+            continue
+        for folder, _, _ in sorted(os.walk(top), key=lambda entry: -entry[0].count("/")):
+            while True:
+                try:
+                    os.rmdir(folder)
+                    break
+                except FileNotFoundError:
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        print("note: could not remove the cgroup %s" % folder)
+                        break
+                    time.sleep(0.05)
+
+
+def door_users(program):
+    """The user of each door process running the namespace's copy of the
+    program."""
+    users = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                if cmdline.read().split(b"\0")[0] != program.encode():
+                    continue
+            with open("/proc/%s/status" % pid) as status:
+                users += [int(line.split()[1]) for line in status if line.startswith("Uid:")]
+        except OSError:
+            pass
+    return users
+
+
+def doors(program):
+    return len(door_users(program))
+
+
+class Line:
+    """One connection from `source`; `served` says whether a door answered
+    (its telnet offers) or the connection was closed with no byte."""
+
+    def __init__(self, port, source):
+        self.source = source
+        self.sock = socket.socket()
+        self.sock.bind((source, 0))
+        self.sock.connect(("127.0.0.1", port))
+        self.sock.settimeout(10)
+        try:
+            first = self.sock.recv(64)
+        except ConnectionResetError:
+            first = b""
+        except socket.timeout:
+            raise Failure("the connection from %s got neither a byte nor a close in 10 s" % source)
+        check(first == b"" or first[0] == IAC,
+              "the connection from %s began with %r, not a telnet command" % (source, first[:16]))
+        self.served = bool(first)
+
+    def close(self):
+        self.sock.close()
+
+
+def expect(line, served, why):
+    check(line.served == served, "%s: the connection from %s was %s" %
+          (why, line.source, "served" if line.served else "closed with no byte"))
+
+
+class Console:
+    """The namespace's /dev/console: a terminal whose every line is kept."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+        self.text = ""
+        self.lock = threading.Lock()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        while True:
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.text += data.decode(errors="replace")
+
+    def log(self):
+        with self.lock:
+            return self.text
+
+
+def flood(port, program, max_connections, per_source, console):
+    held = []
+    # One address: its first `per_source` callers are served, the next is
+    # turned away, another address is not.
+    for _ in range(per_source):
+        held.append(Line(port, "127.0.0.1"))
+        expect(held[-1], True, "within MaxConnectionsPerSource")
+    extra = Line(port, "127.0.0.1")
+    expect(extra, False, "beyond MaxConnectionsPerSource=%d" % per_source)
+    extra.close()
+    # Many addresses, `per_source` each, up to the limit in all.
+    address = 2
+    while len(held) < max_connections:
+        for _ in range(min(per_source, max_connections - len(held))):
+            held.append(Line(port, "127.0.0.%d" % address))
+            expect(held[-1], True, "within MaxConnections")
+        address += 1
+    refused = [Line(port, "127.0.0.%d" % (200 + i)) for i in range(3)]
+    for line in refused:
+        expect(line, False, "beyond MaxConnections=%d" % max_connections)
+        line.close()
+    users = door_users(program)
+    running = len(users)
+    check(running == max_connections,
+          "%d doors run for %d callers served and 4 turned away" % (running, max_connections))
+    check(0 not in users and len(set(users)) == 1,
+          "the doors run as users %s, not as one dynamic user" % sorted(set(users)))
+    text = console.log()
+    check("Too many incoming connections (%d)" % max_connections in text,
+          "systemd's log does not say it turned callers away:\n" + text[-2000:])
+    # A caller leaves; once the door has ended, the next caller is served.
+    held.pop().close()
+    deadline = time.monotonic() + 10
+    while doors(program) >= max_connections:
+        check(time.monotonic() < deadline, "the door of a caller who left did not end within 10 s")
+        time.sleep(0.05)
+    # systemd counts the connection until it has reaped the service.
+    while True:
+        held.append(Line(port, "127.0.0.250"))
+        if held[-1].served:
+            break
+        held.pop().close()
+        check(time.monotonic() < deadline, "no caller was served within 10 s after a caller left")
+        time.sleep(0.05)
+    print("MaxConnectionsPerSource=%d and MaxConnections=%d: %d callers served, %d doors as user %d, "
+          "4 connections beyond the limits closed by systemd with no byte" %
+          (per_source, max_connections, max_connections, running, users[0]))
+    for line in held:
+        line.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--units", required=True)
+    options = parser.parse_args()
+
+    missing = [why for why, wanted in (("root", os.geteuid() == 0), ("unshare", shutil.which("unshare")),
+                                       (SYSTEMD, os.access(SYSTEMD, os.X_OK)),
+                                       ("a cgroup file system", cgroup_hierarchies())) if not wanted]
+    if missing:
+        print("skipped: needs %s" % ", ".join(missing))
+        return 77
+
+    name = "tyx-socket-limits-%d" % os.getpid()
+    program = "/run/%s/tyx-apply" % name
+    port = free_port()
+    work = tempfile.mkdtemp(prefix="tyx-socket-limits-")
+    system = None
+    try:
+        socket_text = open(os.path.join(options.units, SOCKET_UNIT)).read()
+        service_text = open(os.path.join(options.units, SERVICE_UNIT)).read()
+        max_connections = unit_setting(socket_text, "MaxConnections")
+        per_source = unit_setting(socket_text, "MaxConnectionsPerSource")
+        # The service names this build's program; the namespace runs a copy
+        # of it from its own /run, which every sandbox setting leaves visible.
+        start = re.search(r"^ExecStart=(\S+)", service_text, re.MULTILINE)
+        check(start is not None, "the service unit has no ExecStart")
+        service_text = service_text.replace(start.group(1), program)
+        units = os.path.join(work, "units")
+        os.makedirs(os.path.join(units, SOCKET_UNIT + ".d"))
+        os.makedirs(os.path.join(units, SERVICE_UNIT + ".d"))
+        open(os.path.join(units, SOCKET_UNIT), "w").write(socket_text)
+        open(os.path.join(units, SERVICE_UNIT), "w").write(service_text)
+        open(os.path.join(units, SOCKET_UNIT + ".d", "test.conf"), "w").write(
+            "[Unit]\nDefaultDependencies=no\n[Socket]\nListenStream=\nListenStream=127.0.0.1:%d\n" % port)
+        open(os.path.join(units, SERVICE_UNIT + ".d", "test.conf"), "w").write("[Unit]\nDefaultDependencies=no\n")
+        open(os.path.join(units, name + ".target"), "w").write(
+            "[Unit]\nDescription=The telnet port's flood limits\nDefaultDependencies=no\nWants=%s\n" % SOCKET_UNIT)
+        shutil.copy(options.binary, os.path.join(work, "tyx-apply"))
+        console = Console()
+
+        system = subprocess.Popen(
+            ["unshare", "--pid", "--fork", "--kill-child", "--mount", "--mount-proc", "--propagation", "private",
+             "sh", "-c", BOOT, "boot", work, name, " ".join(cgroup_hierarchies()), SYSTEMD,
+             console.path],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "boot.log"), "w"))
+        deadline = time.monotonic() + 20
+        while True:
+            with socket.socket() as probe:
+                if probe.connect_ex(("127.0.0.1", port)) == 0:
+                    break
+            check(system.poll() is None, "systemd did not start: %s\n%s" % (
+                open(os.path.join(work, "boot.log")).read(), console.log()[-2000:]))
+            check(time.monotonic() < deadline, "the socket did not listen within 20 s:\n" + console.log()[-2000:])
+            time.sleep(0.05)
+        # The probe above was a caller too; its door ends with the hang-up.
+        deadline = time.monotonic() + 10
+        while doors(program) > 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        flood(port, program, max_connections, per_source, console)
+        return 0
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        return 1
+    finally:
+        if system is not None:
+            # unshare ignores SIGTERM while it waits; with --kill-child its
+            # end takes systemd, and so the whole namespace, with it.
+            system.kill()
+            system.wait()
+            remove_cgroups(name)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
