@@ -56,6 +56,7 @@ PicturePresenter::Drawn PicturePresenter::Draw(Rect area, bool whole, PictureSur
   const PictureSurface::Pixels pixels = surface.Begin(area, whole);
   if (!pixels.data) return {};  // nothing reached the surface: wholeNext_ stays as it was
   if (whole) wholeNext_ = false;
+  scaler_.SetPalette(surface.Colours());
   const PictureScaler::Rows rows =
       scaler_.ScaleRows(frame_, {area.width, area.height}, pixels.data, pixels.pitch, firstRow, lastRow);
   surface.End(area, rows.first, rows.end);

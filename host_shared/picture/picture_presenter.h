@@ -4,6 +4,7 @@
 // when it changed, and then only the rows that did (a cursor's blink or a
 // type-out step touches a few). The window and the page share it; each
 // brings its own surface.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "host_shared/picture/text_view.h"
 #include "machine/frame.h"
 #include "machine/machine.h"
+#include "machine/palette.h"
 
 namespace tyx::picture {
 
@@ -31,6 +33,9 @@ class PictureSurface {
   virtual Pixels Begin(Rect area, bool whole) = 0;
   // Rows [first, end) of the area have been written.
   virtual void End(Rect area, int first, int end) = 0;
+  // The sixteen colours in the surface's byte order; 0xRRGGBB unless it
+  // wants another (the scaler then writes its order directly).
+  virtual const std::array<std::uint32_t, 16>& Colours() const { return kVgaPalette; }
 };
 
 class PicturePresenter {

@@ -42,7 +42,7 @@ std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight) {
   // of the work (the first whole picture on a page runs before the browser
   // has optimised the module).
   if (weight == 0 || a == b) return a;
-  std::uint32_t result = 0;
+  std::uint32_t result = a & 0xFF000000u;
   for (int shift = 0; shift <= 16; shift += 8) {
     const std::uint32_t ca = (a >> shift) & 0xFF;
     const std::uint32_t cb = (b >> shift) & 0xFF;
@@ -62,8 +62,8 @@ const std::uint32_t* PictureScaler::ScaledRow(const IndexedFrame& frame, int sou
   const std::uint8_t* pixels = frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width;
   for (std::size_t x = 0; x < columns_.size(); ++x) {
     const AxisTap& tap = columns_[x];
-    const std::uint32_t colour = kVgaPalette[pixels[tap.first] & 0x0F];
-    buffer[x] = tap.weight == 0 ? colour : BlendColours(colour, kVgaPalette[pixels[tap.second] & 0x0F], tap.weight);
+    const std::uint32_t colour = palette_[pixels[tap.first] & 0x0F];
+    buffer[x] = tap.weight == 0 ? colour : BlendColours(colour, palette_[pixels[tap.second] & 0x0F], tap.weight);
   }
   bufferedRow_[slot] = sourceRow;
   return buffer.data();

@@ -2,12 +2,14 @@
 // The sharp scaler: the adapter's palette-indexed picture enlarged into the
 // 4:3 area a host shows it in. Pure arithmetic, so it is tested without a
 // display and the end-to-end tests can compute the picture a host must show.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "host_shared/picture/picture_fit.h"
 #include "machine/frame.h"
+#include "machine/palette.h"
 
 namespace tyx::picture {
 
@@ -38,8 +40,15 @@ std::vector<AxisTap> ScaleAxis(int source, int output);
 // palette's colours per channel: first along each row, then between rows,
 // each step rounding (a*(256-w) + b*w + 128) / 256. Keeps its tables and
 // row buffers between calls.
+//
+// A host whose pixels want another byte order gives the palette in that
+// order (with its top byte, say an opaque alpha): the channels are blended
+// one by one wherever they lie, so the result is the same pixels in its
+// order, with no pass over them afterwards.
 class PictureScaler {
  public:
+  explicit PictureScaler(const std::array<std::uint32_t, 16>& palette = kVgaPalette) : palette_(palette) {}
+  void SetPalette(const std::array<std::uint32_t, 16>& palette) { palette_ = palette; }
   // Writes output.width x output.height pixels to `out`, row after row,
   // `pitch` pixels apart.
   void Scale(const IndexedFrame& frame, Size output, std::uint32_t* out, std::size_t pitch);
@@ -58,6 +67,7 @@ class PictureScaler {
   // the buffer holding `keepRow` is not reused.
   const std::uint32_t* ScaledRow(const IndexedFrame& frame, int sourceRow, int keepRow);
 
+  std::array<std::uint32_t, 16> palette_;
   Size source_;
   Size output_;
   std::vector<AxisTap> columns_;
@@ -67,6 +77,7 @@ class PictureScaler {
 };
 
 // Blends two 0xRRGGBB colours per channel: (a*(256-w) + b*w + 128) / 256.
+// The top byte is a's.
 std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight);
 
 }  // namespace tyx::picture

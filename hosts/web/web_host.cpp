@@ -2,49 +2,11 @@
 
 #include <algorithm>
 
+#include "hosts/web/canvas_surface.h"
 #include "machine/cp437.h"
 #include "machine/pc_keys.h"
 
 namespace tyx::web {
-
-namespace {
-
-// Canvas sizes beyond this are drawn no larger (browsers refuse bigger ones).
-constexpr int kLargestSide = 16384;
-
-// The scaler's 0x00RRGGBB as the canvas wants it: bytes R, G, B, opaque A.
-void ToCanvasOrder(std::uint32_t* pixels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t v = pixels[i];
-    pixels[i] = 0xFF000000u | (v & 0x00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-  }
-}
-
-// The canvas's pixels as the shared presenter's surface: the picture's
-// rows are turned into the canvas's byte order as they are drawn.
-class CanvasSurface : public picture::PictureSurface {
- public:
-  CanvasSurface(std::vector<std::uint32_t>& pixels, int width, int height)
-      : pixels_(pixels), width_(static_cast<std::size_t>(width)), height_(static_cast<std::size_t>(height)) {}
-  Pixels Begin(picture::Rect area, bool whole) override {
-    // Opaque black everywhere, the bars beside or around the picture included.
-    if (whole || pixels_.size() != width_ * height_) pixels_.assign(width_ * height_, 0xFF000000u);
-    return {TopLeft(area), width_};
-  }
-  void End(picture::Rect area, int first, int end) override {
-    for (int row = first; row < end; ++row) ToCanvasOrder(TopLeft(area) + static_cast<std::size_t>(row) * width_, static_cast<std::size_t>(area.width));
-  }
-
- private:
-  std::uint32_t* TopLeft(picture::Rect area) {
-    return pixels_.data() + static_cast<std::size_t>(area.y) * width_ + static_cast<std::size_t>(area.x);
-  }
-  std::vector<std::uint32_t>& pixels_;
-  std::size_t width_;
-  std::size_t height_;
-};
-
-}  // namespace
 
 WebHost::WebHost(Page& page) : page_(page) { clock_.Start(page_.NowMs()); }
 
@@ -192,8 +154,9 @@ void WebHost::SetView(int columns) {
 std::optional<picture::TextWindow> WebHost::View() const { return view_; }
 
 void WebHost::Resize(int width, int height) {
-  width_ = std::clamp(width, 0, kLargestSide);
-  height_ = std::clamp(height, 0, kLargestSide);
+  const picture::Size size = CanvasSize(width, height);
+  width_ = size.width;
+  height_ = size.height;
   resized_ = true;
 }
 

@@ -15,6 +15,7 @@
 #include "host_shared/picture/blink_schedule.h"
 #include "host_shared/picture/picture_presenter.h"
 #include "host_shared/picture/text_view.h"
+#include "hosts/web/canvas_surface.h"
 #include "hosts/web/page.h"
 #include "hosts/web/page_clock.h"
 #include "hosts/web/web_keys.h"
@@ -101,7 +102,7 @@ class WebHost : public Host {
   int viewGlyphHeight_ = 16;
   picture::BlinkSchedule blink_;
   picture::PicturePresenter presenter_;
-  std::vector<std::uint32_t> pixels_;  // the canvas's pixels
+  CanvasPixels pixels_;  // the canvas's pixels
 };
 
 }  // namespace tyx::web

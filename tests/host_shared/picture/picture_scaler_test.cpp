@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdlib>
 #include <vector>
 
@@ -109,6 +111,23 @@ IndexedFrame PatternFrame(int width, int height) {
     for (int x = 0; x < width; ++x) frame.pixels[static_cast<std::size_t>(y) * width + x] = (x * 7 + y * 3 + x * y) % 16;
   }
   return frame;
+}
+
+TEST(WindowPicture, APaletteInAnotherByteOrderGivesTheSamePixelsInThatOrder) {
+  // Red and blue swapped, an opaque top byte: as a canvas wants them.
+  const auto swap = [](std::uint32_t v) {
+    return 0xFF000000u | (v & 0x00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+  };
+  std::array<std::uint32_t, 16> swapped{};
+  for (std::size_t i = 0; i < swapped.size(); ++i) swapped[i] = swap(kVgaPalette[i]);
+  const IndexedFrame frame = PatternFrame(640, 400);
+  for (const Size size : {Size{1024, 768}, Size{853, 640}, Size{300, 225}}) {
+    std::vector<std::uint32_t> plain(static_cast<std::size_t>(size.width) * size.height);
+    std::vector<std::uint32_t> ordered(plain.size());
+    PictureScaler().Scale(frame, size, plain.data(), static_cast<std::size_t>(size.width));
+    PictureScaler(swapped).Scale(frame, size, ordered.data(), static_cast<std::size_t>(size.width));
+    for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(ordered[i], swap(plain[i])) << size.width << " " << i;
+  }
 }
 
 TEST(WindowPicture, TheGraphicsScreenDoublesPixelForPixel) {
