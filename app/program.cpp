@@ -4,11 +4,15 @@
 
 namespace tyx {
 
-int RunProgram(Program& program) {
+void StartProgram(Program& program) {
   program.console.StartConsole();
   program.graphics.Initialise();
   program.graphics.RegisterLinkedDriver(kVgaDriverImage);
   OpenGraphicsScreen(program);
+}
+
+int RunProgram(Program& program) {
+  StartProgram(program);
   MainMenu(program);
   program.graphics.Close();
   return 0;

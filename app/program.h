@@ -25,6 +25,9 @@ struct Program {
   int graphicsMode = 0;
 };
 
+// Start-up, up to the graphics screen opened for the menu.
+void StartProgram(Program& program);
+
 // Start-up, the menu loop and the end of a normal run. Returns the exit
 // code (0); every other end leaves as a ProgramExit.
 int RunProgram(Program& program);

@@ -1,16 +1,17 @@
-// Finishes the built page: from index.html, the module and the icons it
+// Finishes the built page: from index.html, the module, the menu's first
+// picture (a module of its own, inlined into both pages) and the icons it
 // writes the folder build's index.html, its service worker (its cache named
 // by the version and a digest of the files) and manifest, and the single
 // self-contained tyx-apply.html (the loader, the module and the icons inside
 // it), which works from file:// with no network.
-//   node make_site.mjs SOURCE_DIR SITE_DIR VERSION
+//   node make_site.mjs SOURCE_DIR SITE_DIR VERSION FIRST_PICTURE_WASM
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-const [sourceDir, siteDir, version] = process.argv.slice(2);
-if (!sourceDir || !siteDir || !version) {
-  console.error('usage: node make_site.mjs SOURCE_DIR SITE_DIR VERSION');
+const [sourceDir, siteDir, version, firstPicture] = process.argv.slice(2);
+if (!sourceDir || !siteDir || !version || !firstPicture) {
+  console.error('usage: node make_site.mjs SOURCE_DIR SITE_DIR VERSION FIRST_PICTURE_WASM');
   process.exit(64);
 }
 
@@ -21,7 +22,7 @@ const write = (name, text) => writeFileSync(join(siteDir, name), text);
 // The parts only the folder build has stand between <!--folder--> and
 // <!--/folder-->.
 const folderPart = /<!--folder-->\n?([\s\S]*?)<!--\/folder-->\n?/g;
-const page = read('index.html');
+const page = read('index.html').replace('@FIRST_PICTURE@', () => readFileSync(firstPicture).toString('base64'));
 const manifest = read('manifest.webmanifest');
 
 write('index.html', page.replace(folderPart, '$1'));

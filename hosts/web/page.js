@@ -230,11 +230,14 @@ var TyxPage = (function () {
     }
   }
 
-  function resizeTo(size) {
+  function resizeTo(size, tell) {
     // Setting the size clears the canvas, so only a new size is set and told.
-    if (canvas.width === size[0] && canvas.height === size[1]) return;
-    canvas.width = size[0];
-    canvas.height = size[1];
+    var same = canvas.width === size[0] && canvas.height === size[1];
+    if (same && !tell) return;
+    if (!same) {
+      canvas.width = size[0];
+      canvas.height = size[1];
+    }
     _tyx_web_resize(size[0], size[1]);
     wakeSoon();
   }
@@ -269,8 +272,9 @@ var TyxPage = (function () {
       window.visualViewport.addEventListener('resize', layout);
       window.visualViewport.addEventListener('scroll', layout);
     }
-    canvas.width = canvas.height = 0;
-    resizeTo(canvasSize(null));
+    // The program is told the size even when the canvas has it already
+    // (the menu's first picture, drawn while the program loaded).
+    resizeTo(canvasSize(null), true);
     if (typeof ResizeObserver === 'undefined') {
       window.addEventListener('resize', function () {
         resizeTo(canvasSize(null));
@@ -328,6 +332,26 @@ var TyxPage = (function () {
     });
     saveButton.addEventListener('click', saveReport);
     field.focus({preventScroll: true});
+    takeEarlyKeys();
+  }
+
+  // Keys typed at the menu's first picture, before the program had started
+  // (index.html kept them), reach it once its session has begun and waits.
+  function takeEarlyKeys() {
+    if (typeof TyxEarlyKeys === 'undefined') return;
+    document.removeEventListener('keydown', TyxEarlyKeys.keep, true);
+    var keys = TyxEarlyKeys.splice(0);
+    if (!keys.length) return;
+    setTimeout(function () {
+      keys.forEach(function (event) {
+        // A character would have been typed into the field.
+        var key = event.key || '';
+        if (!sendKey(key, event.code || '', modifiersOf(event)) && Array.from(key).length === 1) {
+          withString(key, _tyx_web_text);
+        }
+      });
+      wake();
+    }, 0);
   }
 
   function present(pixels, width, height, firstRow, endRow) {
@@ -335,9 +359,11 @@ var TyxPage = (function () {
     var rows = endRow - firstRow;
     var data = new Uint8ClampedArray(HEAPU8.buffer, pixels + firstRow * width * 4, rows * width * 4);
     context.putImageData(new ImageData(data, width, rows), 0, firstRow);
-    if (firstFrame) {
+    if (firstFrame && performance.mark) {
       firstFrame = false;
-      if (performance.mark) performance.mark('tyx-first-frame');
+      performance.mark('tyx-program-frame');
+      // Unless the menu's first picture came before.
+      if (!performance.getEntriesByName('tyx-first-frame').length) performance.mark('tyx-first-frame');
     }
   }
 

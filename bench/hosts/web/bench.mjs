@@ -3,8 +3,8 @@
 //   - the gzipped bytes of the single file tyx-apply.html (goal: under 150 KB)
 //   - the time from navigation to the first drawn menu (goal: under 300 ms), side by side with a
 //     blank page that draws one canvas frame, in the same browser and run, as a ratio (goal: 1.5),
-//     and where the time goes (the page, the module's download, its compiling and instantiating,
-//     the program's start, its first picture)
+//     and where the time goes (the page, the menu's first picture, the module's download, its
+//     compiling and instantiating, the program's start, the program's own first picture)
 //   - the first drawn menu and the blank page's frame in Firefox ESR and WebKitGTK too
 //   - the CPU the page's renderer process uses while the page waits at the menu for 10 s (goal: below 1 %)
 //   - the drift of the 12-second type-out of the questionnaire's first line (goal: within 5 ms)
@@ -119,6 +119,7 @@ async function firstMenuMs(server, blankServer, runs) {
       const page = await browser.context.newPage();
       await page.goto(server.url);
       await waitForMenu(page);
+      await page.waitForFunction(() => performance.getEntriesByName('tyx-program-frame').length > 0);
       const marks = await page.evaluate(() => {
         const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
         const navigation = performance.getEntriesByType('navigation')[0];
@@ -127,6 +128,7 @@ async function firstMenuMs(server, blankServer, runs) {
         return {
           page: navigation.responseEnd, loader: loader.responseEnd, moduleStart: module.startTime,
           moduleEnd: module.responseEnd, ready: at('tyx-module-ready'), start: at('tyx-start'), frame: at('tyx-first-frame'),
+          program: at('tyx-program-frame'),
         };
       });
       times.push(marks.frame);
@@ -223,10 +225,12 @@ try {
   console.log(`first drawn menu: median ${median(times).toFixed(1)} ms, slowest ${Math.max(...times).toFixed(1)} ms of ${times.length} loads (goal: under 300 ms)`);
   console.log(`blank page's one canvas frame: median ${median(blanks).toFixed(1)} ms; ratio ${(median(times) / median(blanks)).toFixed(2)} (goal: within 1.5)`);
   const part = (from, to) => median(parts.map((p) => p[to] - p[from])).toFixed(1);
-  console.log(`  where the time goes (medians, ms): page received ${median(parts.map((p) => p.page)).toFixed(1)}, ` +
-    `loader received +${part('page', 'loader')}, module requested at ${median(parts.map((p) => p.moduleStart)).toFixed(1)}, ` +
-    `module received +${part('moduleStart', 'moduleEnd')}, compiled and instantiated +${part('moduleEnd', 'ready')}, ` +
-    `program started +${part('ready', 'start')}, first picture +${part('start', 'frame')}`);
+  const at = (key) => median(parts.map((p) => p[key])).toFixed(1);
+  console.log(`  where the time goes (medians, ms): page received ${at('page')}, the menu's first picture drawn ` +
+    `+${part('page', 'frame')}; then module requested at ${at('moduleStart')}, received +${part('moduleStart', 'moduleEnd')}, ` +
+    `loader received at ${at('loader')}, compiled and instantiated +${part('moduleEnd', 'ready')}, ` +
+    `program started +${part('ready', 'start')}, the program's own first picture (the same pixels) ` +
+    `+${part('start', 'program')}, at ${at('program')}`);
 
   for (const [name, open] of [['firefox', openFirefox], ['webkit', openWebKit]]) {
     const missing = engineMissing(name);

@@ -121,6 +121,54 @@ test('the menu is the headless picture scaled by the shared scaler, at any size 
   }
 });
 
+test('the menu\'s first picture comes before the program, is the headless picture, and keys typed at it wait', async () => {
+  const snaps = mkdtempSync(join(work, 'snaps-'));
+  runNative(tyxApply, ['--display=headless', '--keys={Snap:menu}q', `--snapshots=${snaps}`], { cwd: snaps });
+  // No service worker: each load asks the server, where the test holds the
+  // program's module back until it lets it come.
+  // (At device scale 1: headless Chromium's emulated scales leave the
+  // device-pixel box at CSS size while devicePixelRatio follows them.)
+  const browser = await openBrowser({ viewport: { width: 900, height: 800 }, serviceWorkers: 'block' });
+  browser.errors = [];
+  browser.page.on('pageerror', (error) => browser.errors.push(error.message));
+  let release;
+  await browser.page.route('**/tyx-apply.wasm', async (route) => {
+    await new Promise((resolve) => { release = resolve; });
+    await route.continue();
+  });
+  const marks = () => browser.page.evaluate(() => ['tyx-first-frame', 'tyx-program-frame']
+    .map((name) => performance.getEntriesByName(name).length > 0));
+  try {
+    for (const typed of [null, 'b']) {
+      release = null;
+      await browser.page.goto(server.url);
+      await browser.page.waitForFunction(() => performance.getEntriesByName('tyx-first-frame').length > 0);
+      assert.deepEqual(await marks(), [true, false], 'the first picture comes while the program is held back');
+      const first = await canvasPixels(browser.page);
+      const expected = expectedCanvas(join(snaps, 'menu.png'), first.width, first.height);
+      assert.equal(firstDifference(first.bytes, expected), -1, `the first picture on a ${first.width}x${first.height} canvas`);
+      if (typed) await browser.page.keyboard.press(typed);
+      for (let waited = 0; !release; waited += 20) {
+        assert.ok(waited < 20000, 'the page never asked for the program\'s module');
+        await sleep(20);
+      }
+      release();
+      if (typed) {
+        await waitForScreen(browser.page, /Zip the generated file/);
+      } else {
+        await browser.page.waitForFunction(() => performance.getEntriesByName('tyx-program-frame').length > 0);
+        await waitForScreen(browser.page, /Choose:/);
+        const program = await canvasPixels(browser.page);
+        assert.deepEqual([program.width, program.height], [first.width, first.height]);
+        assert.equal(firstDifference(program.bytes, first.bytes), -1, `the program's first picture is the same pixels (${program.width}x${program.height} against ${first.width}x${first.height})`);
+      }
+    }
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test('F7, typed answers and the closing key save apply.nfo with the headless bytes; the live region follows', async () => {
   // Without motion the prompts stand at once, so the run takes seconds.
   const browser = await openPage({ reducedMotion: 'reduce' });

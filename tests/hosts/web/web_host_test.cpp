@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_session.h"
+#include "cli/first_picture.h"
+#include "host_shared/picture/picture_fit.h"
+#include "host_shared/picture/picture_scaler.h"
 #include "hosts/web/page_announcer.h"
 #include "hosts/web/page_file_system.h"
 #include "questionnaire/report_writer.h"
@@ -95,6 +99,39 @@ TEST(WebHost, MenuWaitsForKeysWithoutATimerAndDrawsOpaqueCanvasPixels) {
   }
   EXPECT_TRUE(red);
   EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{0, ""}));
+}
+
+TEST(WebHost, TheMenusCanvasIsTheScaledPictureWithBarsAndTheFirstPictureIsTheSame) {
+  // Every pixel of the program's menu on the canvas: the shared scaler's
+  // picture in canvas order, black bars beside it (a wide canvas) or above
+  // and below (a tall one). The page's first picture, drawn while the
+  // program loads, must be the very same pixels.
+  for (const picture::Size size : {picture::Size{800, 600}, picture::Size{900, 500}, picture::Size{500, 700}}) {
+    WebRig rig;
+    rig.page.At(1, [&] { rig.host.Resize(size.width, size.height); });
+    std::vector<std::uint32_t> menu;
+    rig.page.At(4000, [&] { menu = rig.page.canvas; });
+    rig.Type(5000, "q");
+    EXPECT_EQ(rig.Run(), 0);
+
+    const picture::Rect area = picture::FitPicture(size);
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(area.width) * area.height);
+    picture::PictureScaler().Scale(RenderFrame(FirstScreen()), {area.width, area.height}, scaled.data(),
+                                   static_cast<std::size_t>(area.width));
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(size.width) * size.height, 0xFF000000u);
+    for (int y = 0; y < area.height; ++y) {
+      for (int x = 0; x < area.width; ++x) {
+        const std::uint32_t v = scaled[static_cast<std::size_t>(y) * area.width + x];
+        expected[static_cast<std::size_t>(area.y + y) * size.width + area.x + x] =
+            0xFF000000u | (v & 0x00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+      }
+    }
+    EXPECT_TRUE(menu == expected) << "the menu on a " << size.width << "x" << size.height << " canvas";
+
+    CanvasPixels pixels;
+    const std::uint32_t* first = DrawFirstPicture(pixels, size.width, size.height);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first)) << "the first picture, " << size.width;
+  }
 }
 
 TEST(WebHost, PausesKeepTheirTimeExactlyAndStandStillWhileThePageIsHidden) {

@@ -1,0 +1,18 @@
+// The menu's first picture as a small module of its own, which the page
+// runs while the program's module loads (index.html): plain WebAssembly
+// with this one export.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+
+#include "cli/first_picture.h"
+
+extern "C" {
+
+// The pixels stay valid until the next call.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* tyx_first_picture(int width, int height) {
+  static tyx::web::CanvasPixels pixels;
+  return tyx::DrawFirstPicture(pixels, width, height);
+}
+
+}  // extern "C"
