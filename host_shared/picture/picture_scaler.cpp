@@ -52,9 +52,39 @@ std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight) {
   return result;
 }
 
+namespace {
+
+// Two rows of the frame are the same, compared eight bytes at a time. Most
+// rows of a picture repeat their neighbour (blank lines, a glyph's straight
+// strokes), and a repeated row is scaled once; with baseline-compiled code
+// at a page's start that is most of the scaling saved.
+bool SameRows(const IndexedFrame& frame, int a, int b) {
+  if (a == b) return true;
+  const auto width = static_cast<std::size_t>(frame.width);
+  const std::uint8_t* first = frame.pixels.data() + static_cast<std::size_t>(a) * width;
+  const std::uint8_t* second = frame.pixels.data() + static_cast<std::size_t>(b) * width;
+  std::size_t i = 0;
+  for (; i + 8 <= width; i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, first + i, 8);
+    std::memcpy(&y, second + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < width; ++i) {
+    if (first[i] != second[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const std::uint32_t* PictureScaler::ScaledRow(const IndexedFrame& frame, int sourceRow, int keepRow) {
   for (int slot = 0; slot < 2; ++slot) {
-    if (bufferedRow_[slot] == sourceRow) return rowBuffers_[slot].data();
+    if (bufferedRow_[slot] >= 0 && SameRows(frame, bufferedRow_[slot], sourceRow)) {
+      bufferedRow_[slot] = sourceRow;  // the same pixels, so the same scaled row
+      return rowBuffers_[slot].data();
+    }
   }
   const int slot = bufferedRow_[0] == keepRow ? 1 : 0;
   std::vector<std::uint32_t>& buffer = rowBuffers_[slot];
@@ -95,7 +125,8 @@ PictureScaler::Rows PictureScaler::ScaleRows(const IndexedFrame& frame, Size out
     written.end = y + 1;
     std::uint32_t* target = out + static_cast<std::size_t>(y) * pitch;
     const std::uint32_t* upper = ScaledRow(frame, tap.first, -1);
-    if (tap.weight == 0) {
+    // A row blended with an equal one is itself.
+    if (tap.weight == 0 || SameRows(frame, tap.first, tap.second)) {
       std::memcpy(target, upper, rowBytes);
       continue;
     }

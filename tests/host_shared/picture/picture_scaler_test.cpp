@@ -113,6 +113,37 @@ IndexedFrame PatternFrame(int width, int height) {
   return frame;
 }
 
+TEST(WindowPicture, RepeatedRowsScaleAsTheFormulaSaysWhereverTheyLie) {
+  // Runs of equal rows (blank lines, straight strokes), rows that differ in
+  // their last pixels only, and single odd rows, against the taps and blends
+  // computed pixel by pixel.
+  IndexedFrame frame{640, 480, std::vector<std::uint8_t>(640u * 480u, 0)};
+  for (int y = 0; y < 480; ++y) {
+    std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * 640;
+    if (y % 37 == 5) std::fill(row + 100, row + 300, static_cast<std::uint8_t>(y % 15 + 1));
+    if (y % 53 == 7) row[639] = 9;
+    if (y >= 200 && y < 240) row[y] = 12;
+  }
+  for (const Size size : {Size{1024, 768}, Size{1280, 960}, Size{500, 375}}) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(size.width) * size.height);
+    PictureScaler().Scale(frame, size, out.data(), static_cast<std::size_t>(size.width));
+    const std::vector<AxisTap> columns = ScaleAxis(640, size.width);
+    const std::vector<AxisTap> rows = ScaleAxis(480, size.height);
+    const auto scaled = [&](int sourceRow, const AxisTap& column) {
+      const std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(sourceRow) * 640;
+      return BlendColours(kVgaPalette[row[column.first]], kVgaPalette[row[column.second]], column.weight);
+    };
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const AxisTap& row = rows[static_cast<std::size_t>(y)];
+        const AxisTap& column = columns[static_cast<std::size_t>(x)];
+        const std::uint32_t want = BlendColours(scaled(row.first, column), scaled(row.second, column), row.weight);
+        ASSERT_EQ(out[static_cast<std::size_t>(y) * size.width + x], want) << size.width << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(WindowPicture, APaletteInAnotherByteOrderGivesTheSamePixelsInThatOrder) {
   // Red and blue swapped, an opaque top byte: as a canvas wants them.
   const auto swap = [](std::uint32_t v) {
