@@ -221,7 +221,7 @@ try {
   const single = readFileSync(join(site, 'tyx-apply.html'));
   console.log(`single file tyx-apply.html: ${single.length} B, ${gzipSync(single, { level: 9 }).length} B gzipped (goal: under 153600)`);
 
-  const { times, blanks, parts } = await firstMenuMs(server, blankServer, 7);
+  const { times, blanks, parts } = await firstMenuMs(server, blankServer, 15);
   console.log(`first drawn menu: median ${median(times).toFixed(1)} ms, slowest ${Math.max(...times).toFixed(1)} ms of ${times.length} loads (goal: under 300 ms)`);
   console.log(`blank page's one canvas frame: median ${median(blanks).toFixed(1)} ms; ratio ${(median(times) / median(blanks)).toFixed(2)} (goal: within 1.5)`);
   const part = (from, to) => median(parts.map((p) => p[to] - p[from])).toFixed(1);
