@@ -1,5 +1,6 @@
 #include "cli/first_picture.h"
 
+#include <cerrno>
 #include <string>
 
 #include "app/menu_screen.h"
@@ -25,6 +26,7 @@ class DrawingOnlyHost final : public Host {
   void Finish(Machine&, int, const std::string&) override {}
 };
 
+// No report is written at the menu; any call would be refused.
 class NoFiles final : public FileSystem {
  public:
   int Inspect(const std::string&, EntryState&) override { return kDenied; }
@@ -35,7 +37,7 @@ class NoFiles final : public FileSystem {
   int Close(FileHandle) override { return kDenied; }
 
  private:
-  static constexpr int kDenied = 5;
+  static constexpr int kDenied = EACCES;
 };
 
 }  // namespace
