@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "tests/layers/source_tree.h"
+
 namespace tyx::layers {
 
 namespace {
@@ -70,14 +72,13 @@ std::map<std::string, std::set<std::string>> ReadMap(const std::string& document
 std::vector<std::string> CheckFileMap(const fs::path& root, const std::string& mapDocument) {
   const auto map = ReadMap(mapDocument);
   std::map<std::string, std::set<std::string>> tree;  // folder -> stems of its source files
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), root).generic_string();
-    if (relative.find("node_modules/") != std::string::npos || relative.find("corpus/") != std::string::npos) continue;
-    if (!kSourceExtensions.count(entry.path().extension().string())) continue;
+  for (const fs::path& path : SourceFiles(root)) {
+    const std::string relative = fs::relative(path, root).generic_string();
+    if (relative.find("corpus/") != std::string::npos) continue;
+    if (!kSourceExtensions.count(path.extension().string())) continue;
     const std::string folder = fs::path(relative).parent_path().generic_string() + "/";
     if (StartsWithAny(folder, kItemisedRoots)) {
-      tree[folder].insert(entry.path().stem().string());
+      tree[folder].insert(path.stem().string());
     } else if (StartsWithAny(folder, kFolderOnlyRoots)) {
       tree[folder];
     }

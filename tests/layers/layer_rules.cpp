@@ -5,6 +5,8 @@
 #include <fstream>
 #include <regex>
 
+#include "tests/layers/source_tree.h"
+
 namespace tyx::layers {
 
 namespace {
@@ -84,14 +86,10 @@ std::vector<Violation> CheckLayers(const fs::path& root, const std::vector<Room>
   static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<Violation> violations;
   std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const fs::path& path = entry.path();
-    const std::string relative = fs::relative(path, root).generic_string();
-    if (StartsWith(relative, "build/") || StartsWith(relative, ".")) continue;
+  for (const fs::path& path : SourceFiles(root)) {
     const std::string extension = path.extension().string();
-    if (entry.is_regular_file() && (extension == ".h" || extension == ".cpp")) files.push_back(path);
+    if (extension == ".h" || extension == ".cpp") files.push_back(path);
   }
-  std::sort(files.begin(), files.end());
   for (const fs::path& path : files) {
     const std::string relative = fs::relative(path, root).generic_string();
     const std::string room = RoomOf(relative, rooms);
