@@ -13,12 +13,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBufferSize = 128;
 
-std::string Line(std::string_view text) { return std::string(text) + std::string(kLineEnd); }
-
-std::string Labelled(std::string_view label, const AnswerText& answer) { return Line(std::string(label) + answer); }
-
-std::string Bracketed(const AnswerText& answer) { return Line(" [ " + answer + " ]"); }
-
 // The file as it is written: output collects in a 128-byte buffer that goes
 // to the file whenever it fills, and the rest at the close.
 class BufferedFile {
@@ -55,33 +49,6 @@ class BufferedFile {
 };
 
 }  // namespace
-
-std::vector<std::string> ReportLines(const ApplicationRecord& r) {
-  return {
-      Line(""),
-      Line("   okay, check if this dude is acceptable or not, he wants to know =) "),
-      Line(""),
-      Labelled(" handle             : ", r.handle),
-      Labelled(" handle abbrev.     : ", r.handleAbbreviation),
-      Labelled(" country            : ", r.country),
-      Labelled(" age                : ", r.age),
-      Labelled(" sex                : ", r.sex),
-      Labelled(" present affils     : ", r.presentAffiliations),
-      Labelled(" past affils        : ", r.pastAffiliations),
-      Labelled(" applying for       : ", r.applyingFor),
-      Labelled(" have done that for : ", r.experienceDuration),
-      Line(" why wanna join & why we should let him in."),
-      Bracketed(r.reason1),
-      Bracketed(r.reason2),
-      Bracketed(r.reason3),
-      Labelled(" internet access? [Y/N] : ", AnswerText(1, static_cast<char>(r.internetAccessKey))),
-      Line(" e-mail or how to get in touch with dude."),
-      Bracketed(r.contact),
-      Line(""),
-      Line(""),
-      Line(" z4rk^tyx.. (yeah, I know it sucks)"),
-  };
-}
 
 int RuntimeErrorFor(int errnoValue) {
   switch (errnoValue) {

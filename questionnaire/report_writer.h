@@ -1,8 +1,8 @@
 #pragma once
-// The report "apply.nfo": 22 lines of code page 437 text, CR LF after each.
-// It is replaced as a whole: written to a new file out of sight, synced and
-// put in place of the old one in one step, so a failure or a crash before
-// that leaves the previous report as it was.
+// The report "apply.nfo" (its format: questionnaire/report_format.h) written
+// to its file. It is replaced as a whole: written to a new file out of
+// sight, synced and put in place of the old one in one step, so a failure or
+// a crash before that leaves the previous report as it was.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +13,9 @@
 #include "machine/file_system.h"
 #include "machine/standard_output.h"
 #include "questionnaire/application_record.h"
+#include "questionnaire/report_format.h"
 
 namespace tyx {
-
-inline constexpr const char* kReportFileName = "apply.nfo";
 
 // The runtime error numbers a failed report can end the program with.
 inline constexpr int kErrorPathNotFound = 3;
@@ -53,9 +52,6 @@ struct ReportFailure {
   std::uint16_t offset = 0;
   bool operator==(const ReportFailure&) const = default;
 };
-
-// The 22 lines, each ending in CR LF.
-std::vector<std::string> ReportLines(const ApplicationRecord& record);
 
 // The runtime error number of a host errno value.
 int RuntimeErrorFor(int errnoValue);
