@@ -13,7 +13,6 @@
 #include <chrono>
 #include <string>
 
-
 namespace tyx {
 namespace {
 
@@ -48,8 +47,27 @@ TEST(ByteStream, AWriteToALineThatTakesNothingEndsAtItsDeadline) {
   EXPECT_FALSE(stream.HasGone());  // slow, not gone
 }
 
+// SIGPIPE ignored while it lives, as the hosts have it, so a write to a
+// pipe whose reader went fails with EPIPE; then what was there before, so
+// the tests after it in the same process find the signal as they left it.
+class BrokenPipeIgnored {
+ public:
+  BrokenPipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &before_);
+  }
+  ~BrokenPipeIgnored() { ::sigaction(SIGPIPE, &before_, nullptr); }
+  BrokenPipeIgnored(const BrokenPipeIgnored&) = delete;
+  BrokenPipeIgnored& operator=(const BrokenPipeIgnored&) = delete;
+
+ private:
+  struct sigaction before_ {};
+};
+
 TEST(ByteStream, EndOfFileBrokenPipeAndAHungUpTerminalAreAGoneLine) {
-  ::signal(SIGPIPE, SIG_IGN);
+  const BrokenPipeIgnored brokenPipe;
   {  // the reader went: EPIPE
     Pipe line;
     line.CloseReader();
