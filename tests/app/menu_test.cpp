@@ -63,6 +63,17 @@ TEST(Menu, LogoSpansRows92To187AndColumns72To591InRed) {
   EXPECT_EQ(rig.machine.pixels.runs[15], (TextRun{260, 229, 1, "   [Q] :  Quit"}));
 }
 
+// The picture's versions one drawing of the menu adds.
+std::uint64_t VersionsOfOneMenu() {
+  Rig rig;
+  rig.console.StartConsole();
+  rig.graphics.RegisterLinkedDriver(kVgaDriverImage);
+  OpenGraphicsScreen(rig.program);
+  const std::uint64_t before = rig.machine.pictureVersion;
+  DrawMenuScreen(rig.graphics);
+  return rig.machine.pictureVersion - before;
+}
+
 TEST(Menu, RunsUntilQuitAndRedrawsForEveryOtherKey) {
   for (const char* script : {"q", "Q", "x{F1}{Esc}1q", "{PgDn}"}) {
     Rig rig(script);
@@ -70,10 +81,26 @@ TEST(Menu, RunsUntilQuitAndRedrawsForEveryOtherKey) {
     EXPECT_EQ(rig.host.TokensLeft(), 0u) << script;
     EXPECT_EQ(rig.machine.pixels.runs.size(), 16u) << script;  // redrawn over itself
   }
-  // F1 is read as two keys that both only redraw; then the menu waits again.
-  Rig rig("{F1}");
-  EXPECT_EQ(ExitOf([&] { RunProgram(rig.program); }).code, kExitScriptEnded);
-  EXPECT_FALSE(rig.machine.keyboard.HasCode());
+  // A redraw over the same runs leaves the runs as they were, so the
+  // picture's versions count the drawings: one more menu for each key that
+  // does nothing, with the menu waiting again once the keys have run out.
+  const auto versionsWhenTheKeysRanOut = [](const char* script) {
+    Rig rig(script);
+    EXPECT_EQ(ExitOf([&] { RunProgram(rig.program); }).code, kExitScriptEnded) << script;
+    EXPECT_FALSE(rig.machine.keyboard.HasCode()) << script;
+    return rig.machine.pictureVersion;
+  };
+  const std::uint64_t oneMenu = VersionsOfOneMenu();
+  ASSERT_GT(oneMenu, 0u);
+  const std::uint64_t firstMenu = versionsWhenTheKeysRanOut("");
+  struct Keys {
+    const char* script;
+    std::uint64_t redraws;
+  };
+  // F1 is read as two keys, its 0 and its scan code: two redraws.
+  for (const Keys keys : {Keys{"x", 1}, Keys{"{F1}", 2}, Keys{"x{F1}{Esc}1", 5}}) {
+    EXPECT_EQ(versionsWhenTheKeysRanOut(keys.script) - firstMenu, keys.redraws * oneMenu) << keys.script;
+  }
 }
 
 TEST(Menu, AFailedOpenEndsAtTheFirstSetColour) {
