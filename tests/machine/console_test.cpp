@@ -77,6 +77,20 @@ TEST(Console, SetTextColourKeepsBackgroundAndSetsBlinkAbove15) {
   EXPECT_EQ(rig.machine.text.Rows(), 50);
 }
 
+// The normal attribute is the one under the cursor at start-up without its
+// blink bit, so the text a mode change clears to does not blink.
+TEST(Console, TheNormalAttributeIsTheStartUpOneWithBlinkCleared) {
+  Rig rig;
+  TextScreen& text = rig.machine.text;
+  text.At(text.cursorColumn, text.cursorRow).attribute = 0x9E;  // blinking yellow on blue
+  rig.console.StartConsole();
+  EXPECT_EQ(rig.console.TextAttribute(), 0x1E);
+  rig.console.SetTextColour(4);
+  rig.console.SetTextMode(259);
+  EXPECT_EQ(rig.console.TextAttribute(), 0x1E);
+  EXPECT_EQ(rig.Attribute(80, 50), 0x1E);
+}
+
 struct LineCase {
   const char* name;
   const char* script;
