@@ -7,6 +7,7 @@
 // when all is well. Cases a host cannot have are skipped, saying why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -285,10 +286,33 @@ class ReportNotingHost : public Host {
   Host& inner_;
 };
 
+// A host whose clock started 10 s after the program's: it reports every key
+// wait's time that much early (never below 0), earlier than the program's
+// clock, which must not follow it back.
+class LateStartingHost : public Host {
+ public:
+  explicit LateStartingHost(Host& inner) : inner_(inner) {}
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override { return inner_.PauseUntil(machine, deadlineMs); }
+  Waited WaitForKey(Machine& machine) override {
+    Waited waited = inner_.WaitForKey(machine);
+    waited.nowMs -= std::min<std::uint64_t>(waited.nowMs, kLateMs);
+    return waited;
+  }
+  void Bell() override { inner_.Bell(); }
+  void Finish(Machine& machine, int exitCode, const std::string& lastLine) override {
+    inner_.Finish(machine, exitCode, lastLine);
+  }
+
+ private:
+  static constexpr std::uint64_t kLateMs = 10000;
+  Host& inner_;
+};
+
 TEST_P(HostConformance, TheClockNeverGoesBack) {
   Expect([](HostRig& rig) {
     rig.TypeAhead("abc");
-    ReportNotingHost host(rig.host());
+    ReportNotingHost noted(rig.host());
+    LateStartingHost host(noted);
     Machine machine;
     Console console(machine, host);
     std::vector<std::uint64_t> clock;
@@ -312,12 +336,15 @@ TEST_P(HostConformance, TheClockNeverGoesBack) {
     key();
     key();
     for (std::size_t i = 1; i < clock.size(); ++i) {
-      if (clock[i] < clock[i - 1]) faults += "the program's clock went back; ";
+      if (clock[i] < clock[i - 1]) {
+        faults += "the program's clock went back from " + std::to_string(clock[i - 1]) + " to " +
+                  std::to_string(clock[i]) + " ms; ";
+      }
     }
-    for (std::size_t i = 1; i < host.reports.size(); ++i) {
-      if (host.reports[i] < host.reports[i - 1]) {
-        faults += "the host reported " + std::to_string(host.reports[i]) + " ms after " +
-                  std::to_string(host.reports[i - 1]) + " ms; ";
+    for (std::size_t i = 1; i < noted.reports.size(); ++i) {
+      if (noted.reports[i] < noted.reports[i - 1]) {
+        faults += "the host reported " + std::to_string(noted.reports[i]) + " ms after " +
+                  std::to_string(noted.reports[i - 1]) + " ms; ";
       }
     }
     return faults;
