@@ -286,15 +286,29 @@ class ReportNotingHost : public Host {
   Host& inner_;
 };
 
-// A host whose clock started 10 s after the program's: it reports every key
-// wait's time that much early (never below 0), earlier than the program's
-// clock, which must not follow it back.
-class LateStartingHost : public Host {
+// A host that is late, around the real one: its clock started 10 s after
+// the program's, so every key wait reports a time before the program's
+// clock (never below 0), which the program's clock must not follow; and the
+// keys that come during a pause reach the keyboard only at the next key
+// wait, so every key read after a pause waits for it, whenever the real
+// host takes in the keys typed ahead.
+class LateHost : public Host {
  public:
-  explicit LateStartingHost(Host& inner) : inner_(inner) {}
-  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override { return inner_.PauseUntil(machine, deadlineMs); }
+  explicit LateHost(Host& inner) : inner_(inner) {}
+  Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
+    const Waited waited = inner_.PauseUntil(machine, deadlineMs);
+    while (machine.keyboard.HasCode()) held_.push_back(machine.keyboard.TakeCode());
+    return waited;
+  }
   Waited WaitForKey(Machine& machine) override {
-    Waited waited = inner_.WaitForKey(machine);
+    Waited waited;
+    if (held_.empty()) {
+      waited = inner_.WaitForKey(machine);
+    } else {
+      for (const std::uint8_t code : held_) machine.keyboard.Press(KeyPress::Plain(code));
+      held_.clear();
+      waited.nowMs = machine.clockMs;
+    }
     waited.nowMs -= std::min<std::uint64_t>(waited.nowMs, kLateMs);
     return waited;
   }
@@ -306,13 +320,14 @@ class LateStartingHost : public Host {
  private:
   static constexpr std::uint64_t kLateMs = 10000;
   Host& inner_;
+  std::vector<std::uint8_t> held_;  // plain keys: the case types only those
 };
 
 TEST_P(HostConformance, TheClockNeverGoesBack) {
   Expect([](HostRig& rig) {
     rig.TypeAhead("abc");
     ReportNotingHost noted(rig.host());
-    LateStartingHost host(noted);
+    LateHost host(noted);
     Machine machine;
     Console console(machine, host);
     std::vector<std::uint64_t> clock;
