@@ -63,11 +63,26 @@ void RemoveAbandonedReplacements(int folder, const std::string& name) {
   ::closedir(entries);
 }
 
-// An unnamed file in the folder, locked; -1 where the system has none.
+// Whether the folder has been removed: it has no links left. tmpfs, xfs,
+// btrfs and overlayfs still make unnamed files in such a folder, which
+// fail only when they are put in place.
+bool Removed(int folder) {
+  struct stat info {};
+  return ::fstat(folder, &info) == 0 && info.st_nlink == 0;
+}
+
+// An unnamed file in the folder, locked; -1 where the system has none, and
+// where the folder has been removed: there the unnamed file's success says
+// nothing of whether the folder takes a new file.
 int CreateUnnamed(int folder) {
 #ifdef O_TMPFILE
   const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // nobody else can see it yet
+  if (fd < 0) return -1;
+  if (Removed(folder)) {
+    ::close(fd);
+    return -1;
+  }
+  ::flock(fd, LOCK_EX | LOCK_NB);  // nobody else can see it yet
   return fd;
 #else
   (void)folder;
@@ -134,7 +149,9 @@ int ReplacementFiles::Create(int folder, const std::string& name, FileHandle& ha
 
   int fd = temporaries_ == Temporaries::Unnamed ? CreateUnnamed(replacement.folder) : -1;
   if (fd < 0) {
-    // No unnamed files here (or they failed): a named one says why it fails.
+    // No unnamed file: a named one says why creating the report fails, as
+    // the file system tells it to a plain create (ENOENT in a removed
+    // folder), or it is made where unnamed files are not.
     if (const int error = CreateNamed(replacement.folder, name, fd, replacement.temporaryName)) {
       ::close(replacement.folder);
       return error;
