@@ -1,10 +1,10 @@
 // Drives the built program through the headless host.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "tests/host_shared/posix/test_file_systems.h"
 #include "tests/support/binary_support.h"
 
 namespace tyx::testing {
@@ -121,11 +121,13 @@ TEST(Binary, AQuitWhoseExitSnapshotFailsEndsWith74) {
 }
 
 TEST(Binary, ASnapshotFolderThatFillsUpEndsWith74AndNoHalfSnapshot) {
-  const auto dir = FreshDirectory("snapfull");
-  if (geteuid() != 0 || mount("tyx-test", dir.c_str(), "tmpfs", 0, "size=32k") != 0) {
-    std::filesystem::remove_all(dir);
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const auto work = FreshDirectory("snapfull");
+  const PrivateTmpfs tmpfs(work, "32k");
+  if (!tmpfs.Failure().empty()) {
+    std::filesystem::remove_all(work);
+    GTEST_SKIP() << tmpfs.Failure();
   }
+  const std::filesystem::path dir = tmpfs.Path();
   // One page left: the check at the start passes, the menu's picture fits,
   // its text dump does not.
   std::ofstream(dir / "filler", std::ios::binary) << std::string(28 * 1024, '\0');
@@ -136,8 +138,7 @@ TEST(Binary, ASnapshotFolderThatFillsUpEndsWith74AndNoHalfSnapshot) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"filler"});
-  umount(dir.c_str());
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The report's failures on the real file system, through the built binary:
 // the working directory removed under the program, no free file handle,
-// and a small tmpfs filled up (where this machine lets us mount one).
+// and a small tmpfs filled up (where we may mount one: as root).
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
+#include "tests/host_shared/posix/test_file_systems.h"
 #include "tests/support/binary_support.h"
 
 namespace tyx::testing {
@@ -52,11 +52,13 @@ TEST(ReportOnTheRealFileSystem, NoFreeHandleIsError4AndKeepsTheOldReport) {
 }
 
 TEST(ReportOnTheRealFileSystem, AFullDiskIsError101AndKeepsTheOldReport) {
-  const fs::path dir = FreshDirectory("full");
-  if (geteuid() != 0 || mount("tyx-test", dir.c_str(), "tmpfs", 0, "size=16k") != 0) {
-    fs::remove_all(dir);
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const fs::path work = FreshDirectory("full");
+  const PrivateTmpfs tmpfs(work, "16k");
+  if (!tmpfs.Failure().empty()) {
+    fs::remove_all(work);
+    GTEST_SKIP() << tmpfs.Failure();
   }
+  const fs::path dir = tmpfs.Path();
   std::ofstream(dir / "apply.nfo", std::ios::binary) << "old report\r\n";
   {
     // Fill what is left with a file of zeros.
@@ -70,8 +72,7 @@ TEST(ReportOnTheRealFileSystem, AFullDiskIsError101AndKeepsTheOldReport) {
   EXPECT_NE(run.output.find("Runtime error 101 at 0001:0"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "apply.nfo"), "old report\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // the report and the filler
-  umount(dir.c_str());
-  fs::remove_all(dir);
+  fs::remove_all(work);
 }
 
 }  // namespace

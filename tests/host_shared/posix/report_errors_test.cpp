@@ -85,33 +85,6 @@ class PlainFileSystem : public FileSystem {
   PosixFileSystem posix_;
 };
 
-// Takes every free block of the file system into `filler`: preallocated
-// where the file system can, so nothing is written to an image below it,
-// then written in ever smaller pieces until not one byte more fits.
-std::string FillUp(const fs::path& filler) {
-  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Failed("making the filler");
-  off_t end = 0;
-  for (off_t size = off_t{1} << 32; size >= 4096;) {
-    if (::fallocate(fd, 0, end, size) == 0) {
-      end += size;
-    } else if (errno == ENOSPC || errno == EOPNOTSUPP || errno == EFBIG) {
-      size /= 2;
-    } else {
-      ::close(fd);
-      return Failed("preallocating the filler");
-    }
-  }
-  const std::string block(4096, '\0');
-  ::lseek(fd, end, SEEK_SET);
-  for (std::size_t size = block.size(); size > 0;) {
-    if (::write(fd, block.data(), size) < static_cast<ssize_t>(size)) size /= 2;
-  }
-  ::fsync(fd);
-  ::close(fd);
-  return {};
-}
-
 // A case: made in `folder` by the process that then writes the report in
 // its current directory. make returns empty, or why it could not.
 struct FailureCase {

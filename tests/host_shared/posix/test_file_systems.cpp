@@ -1,8 +1,12 @@
 #include "tests/host_shared/posix/test_file_systems.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,8 +74,17 @@ std::string Run(const std::string& command) {
   return result.exitCode == 0 ? std::string() : command + " failed (" + std::to_string(result.exitCode) + "): " + result.output;
 }
 
-std::string MountTmpfs(const fs::path& folder) {
-  if (::mount("tyx-test", folder.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) return Errno("mounting a tmpfs");
+// Nothing mounted from here on reaches the namespace we came from, nor the
+// reverse.
+std::string EnterPrivateMountNamespace() {
+  if (::unshare(CLONE_NEWNS) != 0) return Errno("a mount namespace of our own");
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Errno("making our mounts private");
+  return {};
+}
+
+std::string MountTmpfs(const fs::path& folder, const std::string& size = "1m") {
+  const std::string options = "size=" + size + ",mode=0755";
+  if (::mount("tyx-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return Errno("mounting a tmpfs");
   return {};
 }
 
@@ -123,14 +136,101 @@ std::string MountPrivately(const TestFileSystem& fileSystem, const fs::path& scr
   folder = scratch / fileSystem.name;
   fs::create_directories(folder);
   if (::geteuid() != 0) return fileSystem.ownFileSystem ? "mounting a file system needs root" : "";
-  // Nothing mounted here reaches the namespace we came from, nor the reverse.
-  if (::unshare(CLONE_NEWNS) != 0) return Errno("a mount namespace of our own");
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Errno("making our mounts private");
+  if (std::string failed = EnterPrivateMountNamespace(); !failed.empty()) return failed;
   if (!fileSystem.ownFileSystem) return {};
   if (fileSystem.name == "tmpfs") return MountTmpfs(folder);
   if (fileSystem.name == "overlay") return MountOverlay(scratch, folder);
   if (const ImageKind* kind = ImageKindOf(fileSystem.name)) return MountImage(*kind, scratch, folder);
   return "no way to make " + fileSystem.name;
+}
+
+std::string FillUp(const fs::path& filler) {
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Errno("making the filler");
+  off_t end = 0;
+  for (off_t size = off_t{1} << 32; size >= 4096;) {
+    if (::fallocate(fd, 0, end, size) == 0) {
+      end += size;
+    } else if (errno == ENOSPC || errno == EOPNOTSUPP || errno == EFBIG) {
+      size /= 2;
+    } else {
+      ::close(fd);
+      return Errno("preallocating the filler");
+    }
+  }
+  // Then ever smaller pieces, for what preallocation left.
+  const std::string block(4096, '\0');
+  ::lseek(fd, end, SEEK_SET);
+  for (std::size_t size = block.size(); size > 0;) {
+    if (::write(fd, block.data(), size) < static_cast<ssize_t>(size)) size /= 2;
+  }
+  ::fsync(fd);
+  ::close(fd);
+  return {};
+}
+
+PrivateTmpfs::PrivateTmpfs(const fs::path& folder, const std::string& size) : folder_(fs::absolute(folder)) {
+  if (::geteuid() != 0) {
+    failure_ = "mounting a tmpfs needs root";
+    return;
+  }
+  int ready[2];
+  int hold[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    failure_ = Errno("a pipe");
+    return;
+  }
+  if (::pipe2(hold, O_CLOEXEC) != 0) {
+    failure_ = Errno("a pipe");
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  const pid_t parent = ::getpid();
+  holder_ = ::fork();
+  if (holder_ < 0) {
+    failure_ = Errno("fork");
+    for (const int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+    return;
+  }
+  if (holder_ == 0) {
+    // Ends with the test process, even when that is killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::close(ready[0]);
+    ::close(hold[1]);
+    std::string failed = EnterPrivateMountNamespace();
+    if (failed.empty()) failed = MountTmpfs(folder_, size);
+    if (!failed.empty()) (void)!::write(ready[1], failed.data(), failed.size());
+    ::close(ready[1]);
+    char byte;
+    while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  hold_ = hold[1];
+  // What the holder says, once it has mounted or failed to.
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = ::read(ready[0], buffer, sizeof buffer)) != 0) {
+    if (n > 0) failure_.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(ready[0]);
+}
+
+PrivateTmpfs::~PrivateTmpfs() {
+  if (hold_ >= 0) ::close(hold_);
+  if (holder_ > 0) {
+    while (::waitpid(holder_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+fs::path PrivateTmpfs::Path() const {
+  return fs::path("/proc") / std::to_string(holder_) / "root" / folder_.relative_path();
 }
 
 }  // namespace tyx::testing
