@@ -187,8 +187,12 @@ std::string Listing() {
   return listing;
 }
 
-std::string Outcome(const std::string& line, const std::string& left, const std::string& plainLine) {
-  return line + " | left: " + left + " | the plain way: " + plainLine;
+// What a case ends with: its line with an unnamed new file, then with a
+// named one (as where the system has no unnamed files), what is left, and
+// the line of the plain way.
+std::string Outcome(const std::string& unnamed, const std::string& named, const std::string& left,
+                    const std::string& plain) {
+  return unnamed + " | named: " + named + " | left: " + left + " | the plain way: " + plain;
 }
 
 std::string LineOf(FileSystem& files) {
@@ -196,15 +200,18 @@ std::string LineOf(FileSystem& files) {
   return failure ? RuntimeErrorLine(*failure) : "no error";
 }
 
-// In the case's own process: the case made, the report written, what it
-// ended with and left, and then how the plain way ends there.
+// In the case's own process: the case made, the report written both ways
+// the program has, what they ended with and left, and then how the plain
+// way ends there.
 std::string RunCase(const FailureCase& c, const fs::path& folder) {
   if (std::string failed = c.make(folder); !failed.empty()) return "the case could not be made: " + failed;
-  PosixFileSystem files;
-  const std::string line = LineOf(files);
+  PosixFileSystem unnamed;
+  const std::string unnamedLine = LineOf(unnamed);
+  PosixFileSystem named(PosixFileSystem::Temporaries::Named);
+  const std::string namedLine = LineOf(named);
   const std::string left = Listing();
   PlainFileSystem plain;
-  return Outcome(line, left, LineOf(plain));
+  return Outcome(unnamedLine, namedLine, left, LineOf(plain));
 }
 
 // Removes a tree whose folders a case made read-only.
@@ -252,7 +259,8 @@ TEST_P(ReportErrors, EachFailureEndsWithTheNumberAndStepOfThePlainWrite) {
     }
     const auto other = c.otherwiseOn.find(fileSystem.name);
     const std::string line = other == c.otherwiseOn.end() ? c.line : other->second;
-    expected += c.what + ": " + Outcome(line, c.keepsOldReport ? std::string("apply.nfo: ") + kOldReport : "", line) + "\n";
+    const std::string left = c.keepsOldReport ? std::string("apply.nfo: ") + kOldReport : "";
+    expected += c.what + ": " + Outcome(line, line, left, line) + "\n";
   }
   const fs::path scratch = FreshDirectory("report-errors-" + fileSystem.name);
   const ChildOutcome outcome = RunInChild([&] { return RunCases(fileSystem, scratch); }, 120s);
