@@ -143,7 +143,7 @@ std::vector<FailureCase> FailureCases() {
       {"a file-size limit",
        [](const fs::path& folder) {
          WriteOldReport(folder);
-         ::signal(SIGXFSZ, SIG_IGN);  // the failed write says it, as the hosts have it
+         ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG, the process goes on
          const rlimit limit{128, 128};
          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return Failed("setrlimit");
          return EnterFolder(folder);
