@@ -245,9 +245,9 @@ std::string RunCases(const TestFileSystem& fileSystem, const fs::path& scratch) 
   return outcomes;
 }
 
-class ReportErrors : public ::testing::TestWithParam<TestFileSystem> {};
+class ReportFailures : public ::testing::TestWithParam<TestFileSystem> {};
 
-TEST_P(ReportErrors, EachFailureEndsWithTheNumberAndStepOfThePlainWrite) {
+TEST_P(ReportFailures, EachEndsWithTheNumberAndStepOfThePlainWrite) {
   const TestFileSystem& fileSystem = GetParam();
   if (const std::string why = WhyNotHere(fileSystem); !why.empty()) GTEST_SKIP() << fileSystem.name << ": " << why;
 
@@ -270,7 +270,7 @@ TEST_P(ReportErrors, EachFailureEndsWithTheNumberAndStepOfThePlainWrite) {
   EXPECT_EQ(outcome.said, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, ReportErrors, ::testing::ValuesIn(TestFileSystems()),
+INSTANTIATE_TEST_SUITE_P(FileSystems, ReportFailures, ::testing::ValuesIn(TestFileSystems()),
                          [](const ::testing::TestParamInfo<TestFileSystem>& info) { return info.param.name; });
 
 }  // namespace
