@@ -1,22 +1,25 @@
 #include "app/program_session.h"
 
-#include "app/program_end.h"
-
 namespace tyx {
+
+SessionEntry ProgramEntry() {
+  return {kProgramName, [](Session& session) {
+            Program program{session.console(), session.graphics(), session.files(), session.output()};
+            return RunProgram(program);
+          }};
+}
 
 ProgramSession::ProgramSession(Host& host, FileSystem& files, StandardOutput& output,
                                const Presentation& presentation)
-    : host_(host), console_(machine_, host), graphics_(machine_, console_), program_{console_, graphics_, files, output} {
-  console_.SetPresentation(presentation);
-}
+    : session_(host, files, output, presentation),
+      program_{session_.console(), session_.graphics(), session_.files(), session_.output()} {}
 
 int ProgramSession::Run() {
-  return RunToEnd(host_, machine_, [this] { return RunProgram(program_); });
+  return session_.Run({kProgramName, [this](Session&) { return RunProgram(program_); }});
 }
 
 int RunProgramSession(Host& host, FileSystem& files, StandardOutput& output, const Presentation& presentation) {
-  ProgramSession session(host, files, output, presentation);
-  return session.Run();
+  return RunSession(host, files, output, presentation, ProgramEntry());
 }
 
 }  // namespace tyx

@@ -1,8 +1,8 @@
 #pragma once
-// One run of the program: the machine, its console and graphics screen and
-// the program's state, built together on a host and a file system and run
-// to the end. Every way of running the program (the executable, the web
-// page, tests, benchmarks, fuzzing) goes through here.
+// The applicant's program as a session's entry (machine/session.h), and a
+// session of it whose parts tests can reach. Every way of running the
+// program (the executable, the web page, tests, benchmarks, fuzzing) goes
+// through here.
 #include "app/program.h"
 #include "machine/console.h"
 #include "machine/file_system.h"
@@ -10,14 +10,21 @@
 #include "machine/host.h"
 #include "machine/machine.h"
 #include "machine/presentation.h"
+#include "machine/session.h"
 #include "machine/standard_output.h"
 
 namespace tyx {
 
+inline constexpr const char* kProgramName = "tyx-apply";
+
+// What the assembly runs: the program from start-up to its end on the
+// session's console, graphics screen, file system and standard output.
+SessionEntry ProgramEntry();
+
+// A session of the program with its state built before it runs, so tests
+// can look at both.
 class ProgramSession {
  public:
-  // `presentation` reaches the console before the program starts; the
-  // default is the program as it has always been.
   ProgramSession(Host& host, FileSystem& files, StandardOutput& output, const Presentation& presentation = {});
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
@@ -26,16 +33,13 @@ class ProgramSession {
   // host finish and returns the exit code. Call it once per session.
   int Run();
 
-  Machine& machine() { return machine_; }
-  Console& console() { return console_; }
-  GraphicsScreen& graphics() { return graphics_; }
+  Machine& machine() { return session_.machine(); }
+  Console& console() { return session_.console(); }
+  GraphicsScreen& graphics() { return session_.graphics(); }
   Program& program() { return program_; }
 
  private:
-  Host& host_;
-  Machine machine_;
-  Console console_;
-  GraphicsScreen graphics_;
+  Session session_;
   Program program_;
 };
 

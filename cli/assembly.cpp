@@ -1,11 +1,9 @@
 #include "cli/assembly.h"
 
-#include "app/program_session.h"
-
 namespace tyx {
 
-int RunAssembled(AssembledHost& parts, const Presentation& presentation) {
-  return RunProgramSession(*parts.host, *parts.files, *parts.output, presentation);
+int RunAssembled(AssembledHost& parts, const Presentation& presentation, const SessionEntry& entry) {
+  return RunSession(*parts.host, *parts.files, *parts.output, presentation, entry);
 }
 
 }  // namespace tyx

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_session.h"
 #include "cli/host_registry.h"
 #include "cli/options.h"
 #include "machine/program_exit.h"
@@ -40,5 +41,5 @@ int main(int argc, char** argv) {
     if (*error.what()) std::cerr << "tyx-apply: " << error.what() << '\n';
     return kExitUsage;
   }
-  return RunAssembled(parts);
+  return RunAssembled(parts, {}, ProgramEntry());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/build_settings.h"
+#include "app/program_session.h"
 #include "cli/assembly.h"
 #include "hosts/web/web.h"
 
@@ -102,7 +103,7 @@ int main() {
     Presentation presentation;
     presentation.reducedMotion = web.page.PrefersReducedMotion();
     presentation.observer = &web.announcer;
-    RunAssembled(web.parts, presentation);
+    RunAssembled(web.parts, presentation, ProgramEntry());
     web.host.WaitForRestart();
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Every exit code of the program, and the one way every end travels: as a
 // ProgramExit to the one place that lets the host finish before the process
-// ends (RunToEnd in app/program_end.h). Hosts never throw it: they report
+// ends (RunToEnd in machine/program_end.h). Hosts never throw it: they report
 // a HostEnd from a wait, and the console ends the program with ExitFor.
 #include <string>
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "machine/console.h"
 #include "machine/host.h"
+#include "machine/program_end.h"
 #include "machine/program_exit.h"
 #include "tests/conformance/child_run.h"
 #include "tests/conformance/host_rigs.h"
@@ -254,7 +254,7 @@ TEST_P(HostConformance, EachEndHasItsExitCode) {
           end.cause(*rig);
           Machine machine;
           Console console(machine, rig->host());
-          const int code = RunToEnd(rig->host(), machine, [&console] {
+          const int code = RunToEnd(rig->host(), machine, "tyx-conformance", [&console] {
             console.WaitKey();
             return kExitQuit;
           });

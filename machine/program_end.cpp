@@ -1,4 +1,4 @@
-#include "app/program_end.h"
+#include "machine/program_end.h"
 
 #include <cstdio>
 #include <exception>
@@ -8,9 +8,10 @@
 
 namespace tyx {
 
-int RunToEnd(Host& host, Machine& machine, const std::function<int()>& run) {
+int RunToEnd(Host& host, Machine& machine, std::string_view programName, const std::function<int()>& run) {
   int code = kExitQuit;
   std::string lastLine;
+  const std::string internalError = std::string(programName) + ": internal error";
   try {
     code = run();
   } catch (const ProgramExit& exit) {
@@ -18,10 +19,10 @@ int RunToEnd(Host& host, Machine& machine, const std::function<int()>& run) {
     lastLine = exit.lastLine;
   } catch (const std::exception& error) {
     code = kExitInternalError;
-    lastLine = std::string("tyx-apply: internal error: ") + error.what();
+    lastLine = internalError + ": " + error.what();
   } catch (...) {
     code = kExitInternalError;
-    lastLine = "tyx-apply: internal error";
+    lastLine = internalError;
   }
   std::fflush(stdout);
   host.Finish(machine, code, lastLine);
