@@ -35,6 +35,8 @@ class NoFiles final : public FileSystem {
   int Sync(FileHandle) override { return kDenied; }
   int Replace(FileHandle) override { return kDenied; }
   int Close(FileHandle) override { return kDenied; }
+  int ListFolder(const std::string&, std::size_t, std::vector<FolderEntry>&) override { return kDenied; }
+  int ReadFile(const std::string&, std::size_t, std::string&) override { return kDenied; }
 
  private:
   static constexpr int kDenied = EACCES;

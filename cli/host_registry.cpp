@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/report_label.h"
 #include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/process_output.h"
 #include "hosts/headless/headless.h"
@@ -77,6 +78,7 @@ AssembledHost AssembleDoor([[maybe_unused]] const DoorOptions& options) {
   settings.charset = options.charset == DoorCharset::Utf8    ? CharsetChoice::Utf8
                      : options.charset == DoorCharset::Cp437 ? CharsetChoice::Cp437
                                                              : CharsetChoice::Auto;
+  settings.folderLabel = ReportFolderLabel;
   DoorParts door = StartDoor(settings);
   return {std::move(door.host), std::move(door.files), std::make_unique<ProcessOutput>(true)};
 #else

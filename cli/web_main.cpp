@@ -9,6 +9,7 @@
 #include "app/build_settings.h"
 #include "app/program_session.h"
 #include "cli/assembly.h"
+#include "questionnaire/report_format.h"
 #include "hosts/web/web.h"
 
 namespace {
@@ -20,7 +21,8 @@ struct WebApp {
   BrowserPage page;
   PageAnnouncer announcer{page};
   // The page has no other output: the last words stay on its screen.
-  AssembledHost parts{std::make_unique<WebHost>(page), std::make_unique<PageFileSystem>(page, kBuildContact1Email),
+  AssembledHost parts{std::make_unique<WebHost>(page),
+                      std::make_unique<PageFileSystem>(page, kReportFileName, kBuildContact1Email),
                       std::make_unique<ConsoleOnlyOutput>()};
   WebHost& host = static_cast<WebHost&>(*parts.host);
 };

@@ -1,15 +1,24 @@
 #pragma once
-// The program's file system: the few calls the report writer needs, so
-// the core stays free of operating-system calls and tests can make any of
-// them fail. Every call returns 0 or an errno value
+// A program's file system: the few calls a program needs to replace a file
+// and to read files, so the core stays free of operating-system calls and
+// tests can make any of them fail. Every call returns 0 or an errno value
 // (<cerrno>); nothing throws.
 //
 // A file is replaced in four steps: CreateReplacement, Write (and Sync),
 // Replace, Close. Until Replace the new file is nobody's to see, and no
 // failure or crash before it changes what stands under the name.
+//
+// Names are paths from the file system's own folder ("." is that folder),
+// each part separated by '/'. A name a call hands back is the entry's
+// bytes exactly as they are, whatever they hold: whoever shows one quotes
+// it (machine/escaped_text.h). Reading has the same rules as writing: a
+// symbolic link someone planted is never followed, and what comes back is
+// bounded by the caller.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tyx {
 
@@ -27,6 +36,22 @@ struct EntryState {
   bool unusableLink = false;
   // The folder's permission bits let us add and rename files in it.
   bool folderWritable = false;
+};
+
+// What an entry in a folder is. For a symbolic link that is followed, what
+// it points at.
+enum class EntryKind {
+  PlainFile,
+  Folder,
+  Other,         // a device, a pipe, a socket
+  UnusableLink,  // a link that is never followed, as EntryState::unusableLink says
+};
+
+struct FolderEntry {
+  std::string name;  // its name in the folder, never "." or ".."
+  EntryKind kind = EntryKind::Other;
+  std::uint64_t size = 0;  // a plain file's size in bytes, else 0
+  bool operator==(const FolderEntry&) const = default;
 };
 
 class FileSystem {
@@ -62,6 +87,17 @@ class FileSystem {
   // Releases the handle, even when it reports an error. A file that Replace
   // has not put in place is dropped and leaves nothing behind.
   virtual int Close(FileHandle handle) = 0;
+
+  // The entries of the folder `name`, sorted by their bytes. More than
+  // `most` gives EOVERFLOW, a name that is no folder ENOTDIR, and a link
+  // that is never followed on the way EACCES; `entries` is then empty.
+  virtual int ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) = 0;
+
+  // The whole of the plain file `name`. A file longer than `most` bytes
+  // gives EFBIG, a folder EISDIR, anything else that is no plain file (a
+  // device, a pipe: never waited for) EINVAL, and a link that is never
+  // followed EACCES; `bytes` is then empty.
+  virtual int ReadFile(const std::string& name, std::size_t most, std::string& bytes) = 0;
 };
 
 }  // namespace tyx

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include "host_shared/posix/folder_reading.h"
 #include "host_shared/posix/write_permission.h"
 
 
@@ -97,5 +98,13 @@ int PosixFileSystem::Sync(FileHandle handle) { return replacements_.Sync(handle)
 int PosixFileSystem::Replace(FileHandle handle) { return replacements_.Replace(handle); }
 
 int PosixFileSystem::Close(FileHandle handle) { return replacements_.Close(handle); }
+
+int PosixFileSystem::ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) {
+  return ListFolderAt(AT_FDCWD, name, LinkRule::OwnLinks, most, entries);
+}
+
+int PosixFileSystem::ReadFile(const std::string& name, std::size_t most, std::string& bytes) {
+  return ReadFileAt(AT_FDCWD, name, LinkRule::OwnLinks, most, bytes);
+}
 
 }  // namespace tyx

@@ -3,7 +3,8 @@
 //
 // A symbolic link is followed to the file it points at, when the user or
 // the folder's owner made it; the file is replaced in its own folder (see
-// replacement_files.h).
+// replacement_files.h). Reading follows the same links, and only those, on
+// the way as at the end (see folder_reading.h).
 #include <string>
 
 #include "host_shared/posix/replacement_files.h"
@@ -23,6 +24,8 @@ class PosixFileSystem : public FileSystem {
   int Sync(FileHandle handle) override;
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
+  int ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) override;
+  int ReadFile(const std::string& name, std::size_t most, std::string& bytes) override;
 
  private:
   ReplacementFiles replacements_;

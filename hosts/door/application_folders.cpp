@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "host_shared/posix/folder_reading.h"
 #include "host_shared/posix/write_permission.h"
 #include "hosts/door/caller_folder.h"
 
@@ -13,41 +15,24 @@ namespace tyx {
 namespace {
 
 constexpr unsigned kFolderMode = 0750;
-constexpr int kHandleLine = 4;  // the report's line "handle             : ..."
-constexpr std::string_view kLabelEnd = ": ";
-constexpr std::size_t kLinesKept = 4;
-constexpr std::size_t kMostKept = 1024;  // the first four lines are far shorter
 constexpr int kMostTries = 1000;
 
 }  // namespace
 
-std::string ApplicationFolderName(std::time_t written, std::string_view handle) {
+std::string ApplicationFolderName(std::time_t written, std::string_view label) {
   std::tm utc{};
   gmtime_r(&written, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H%M%SZ-", &utc);
-  return stamp + CallerFolderName(handle, "");
+  return stamp + CallerFolderName(label, "");
 }
 
-std::string HandleInReport(std::string_view reportStart) {
-  std::string_view rest = reportStart;
-  for (int line = 1; line < kHandleLine; ++line) {
-    const std::size_t end = rest.find("\r\n");
-    if (end == std::string_view::npos) return {};
-    rest.remove_prefix(end + 2);
-  }
-  const std::size_t end = rest.find("\r\n");
-  if (end == std::string_view::npos) return {};
-  const std::string_view line = rest.substr(0, end);
-  const std::size_t label = line.find(kLabelEnd);
-  return label == std::string_view::npos ? std::string() : std::string(line.substr(label + kLabelEnd.size()));
-}
-
-ApplicationFileSystem::ApplicationFileSystem(int reportsFolder, Now now)
-    : reportsFolder_(reportsFolder), now_(std::move(now)) {}
+ApplicationFileSystem::ApplicationFileSystem(int reportsFolder, FolderLabel label, Now now)
+    : reportsFolder_(reportsFolder), label_(std::move(label)), now_(std::move(now)) {}
 
 ApplicationFileSystem::~ApplicationFileSystem() {
   staged_.Discard();
+  if (lastFolderFd_ >= 0) ::close(lastFolderFd_);
   if (reportsFolder_ >= 0) ::close(reportsFolder_);
 }
 
@@ -60,7 +45,8 @@ int ApplicationFileSystem::Inspect(const std::string&, EntryState& state) {
 
 int ApplicationFileSystem::CreateReplacement(const std::string& name, FileHandle& handle) {
   if (const int error = staged_.Make(reportsFolder_, "application", kFolderMode)) return error;
-  reportStart_.clear();
+  fileName_ = name;
+  fileStart_.clear();
   const int folder = ::fcntl(staged_.Fd(), F_DUPFD_CLOEXEC, 3);
   const int error = folder < 0 ? errno : replacements_.Create(folder, name, handle);
   if (error) staged_.Discard();
@@ -69,13 +55,7 @@ int ApplicationFileSystem::CreateReplacement(const std::string& name, FileHandle
 
 int ApplicationFileSystem::Write(FileHandle handle, std::string_view bytes, std::size_t& written) {
   const int error = replacements_.Write(handle, bytes, written);
-  std::size_t lines = 0;
-  for (std::size_t at = reportStart_.find("\r\n"); at != std::string::npos; at = reportStart_.find("\r\n", at + 2)) {
-    ++lines;
-  }
-  if (lines < kLinesKept && reportStart_.size() < kMostKept) {
-    reportStart_.append(bytes.substr(0, std::min(written, kMostKept - reportStart_.size())));
-  }
+  fileStart_.append(bytes.substr(0, std::min(written, kMostLabelled - fileStart_.size())));
   return error;
 }
 
@@ -84,7 +64,7 @@ int ApplicationFileSystem::Sync(FileHandle handle) { return replacements_.Sync(h
 int ApplicationFileSystem::Replace(FileHandle handle) {
   if (!staged_.Made()) return EBADF;
   if (const int error = replacements_.Replace(handle)) return error;
-  const std::string base = ApplicationFolderName(now_(), HandleInReport(reportStart_));
+  const std::string base = ApplicationFolderName(now_(), label_ ? label_(fileName_, fileStart_) : std::string());
   for (int n = 1; n <= kMostTries; ++n) {
     const std::string name = n == 1 ? base : base + "~" + std::to_string(n);
     int placed = -1;
@@ -94,7 +74,8 @@ int ApplicationFileSystem::Replace(FileHandle handle) {
       staged_.Discard();  // nothing is in place
       return error;
     }
-    ::close(placed);
+    if (lastFolderFd_ >= 0) ::close(lastFolderFd_);
+    lastFolderFd_ = placed;
     ::fsync(reportsFolder_);
     lastFolder_ = name;
     return 0;
@@ -107,6 +88,19 @@ int ApplicationFileSystem::Close(FileHandle handle) {
   const int error = replacements_.Close(handle);
   staged_.Discard();  // a report never put in place
   return error;
+}
+
+int ApplicationFileSystem::ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  // Before the first file, the session's folder is there and empty.
+  if (lastFolderFd_ < 0) return name == "." ? 0 : ENOENT;
+  return ListFolderAt(lastFolderFd_, name, LinkRule::NoLinksInside, most, entries);
+}
+
+int ApplicationFileSystem::ReadFile(const std::string& name, std::size_t most, std::string& bytes) {
+  bytes.clear();
+  if (lastFolderFd_ < 0) return ENOENT;
+  return ReadFileAt(lastFolderFd_, name, LinkRule::NoLinksInside, most, bytes);
 }
 
 }  // namespace tyx

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host_shared/posix/folder_reading.h"
 #include "host_shared/posix/write_permission.h"
 
 namespace tyx {
@@ -14,7 +15,6 @@ namespace tyx {
 namespace {
 
 constexpr unsigned kFolderMode = 0750;
-
 
 }  // namespace
 
@@ -144,5 +144,16 @@ int CallerFileSystem::Close(FileHandle handle) {
   return error;
 }
 
+int CallerFileSystem::ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  if (const int error = OpenFolder()) return error == ENOENT && name == "." ? 0 : error;
+  return ListFolderAt(folder_, name, LinkRule::NoLinksInside, most, entries);
+}
+
+int CallerFileSystem::ReadFile(const std::string& name, std::size_t most, std::string& bytes) {
+  bytes.clear();
+  if (const int error = OpenFolder()) return error;
+  return ReadFileAt(folder_, name, LinkRule::NoLinksInside, most, bytes);
+}
 
 }  // namespace tyx

@@ -8,7 +8,9 @@
 // the report is in it (see StagedFolder), so a run killed while writing
 // leaves no empty folder. A folder that exists is locked from the new
 // report's creation until it is put in place or dropped, so two nodes never
-// write the same caller's report at once.
+// write the same caller's report at once. Reading acts in the caller's
+// folder alone: no path out of it, no link in it followed; before the
+// first report it is there and empty.
 #include <string>
 
 #include "host_shared/posix/replacement_files.h"
@@ -32,6 +34,8 @@ class CallerFileSystem : public FileSystem {
   int Sync(FileHandle handle) override;
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
+  int ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) override;
+  int ReadFile(const std::string& name, std::size_t most, std::string& bytes) override;
 
   const std::string& FolderName() const { return folderName_; }
 

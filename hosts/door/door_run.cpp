@@ -153,7 +153,7 @@ DoorParts StartDoor(const DoorSettings& settings) {
   if (drop) {
     parts.files = std::make_unique<CallerFileSystem>(reportsFolder, CallerFolderName(drop->alias, drop->realName));
   } else if (reportsFolder >= 0) {
-    parts.files = std::make_unique<ApplicationFileSystem>(reportsFolder);
+    parts.files = std::make_unique<ApplicationFileSystem>(reportsFolder, settings.folderLabel);
   } else {
     parts.files = std::make_unique<PosixFileSystem>();
   }

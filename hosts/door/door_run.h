@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hosts/door/application_folders.h"
 #include "hosts/door/charset_probe.h"
 #include "machine/file_system.h"
 #include "machine/host.h"
@@ -21,6 +22,9 @@ struct DoorSettings {
   std::optional<std::string> reports;
   double idleMinutes = 5;  // 0: no idle limit
   CharsetChoice charset = CharsetChoice::Auto;
+  // Without a drop file but with reports: what the program's folder per
+  // application is labelled with after its time (none: the time alone).
+  FolderLabel folderLabel;
 };
 
 struct DoorParts {

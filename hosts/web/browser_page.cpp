@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 // The page's script, in web_library.js.
 extern "C" {
@@ -15,6 +16,9 @@ void tyx_web_bell();
 void tyx_web_finished(int exitCode, const char* lastLine);
 int tyx_web_store_file(const char* name, const char* bytes, int length);
 int tyx_web_file_stored(const char* name);
+int tyx_web_stored_files(char* buffer, int size);
+int tyx_web_stored_file_size(const char* name);
+void tyx_web_read_stored_file(const char* name, char* buffer, int length);
 void tyx_web_offer_report(const char* bytes, int length, const char* mailTo, const char* mailBody, int copy);
 int tyx_web_prefers_reduced_motion();
 }
@@ -53,6 +57,36 @@ int BrowserPage::StoreFile(const std::string& name, std::string_view bytes) {
 }
 
 bool BrowserPage::FileStored(const std::string& name) { return tyx_web_file_stored(name.c_str()) != 0; }
+
+int BrowserPage::ListStoredFiles(std::vector<StoredFile>& files) {
+  files.clear();
+  // The page runs nothing between the two calls: the list cannot change.
+  const int length = tyx_web_stored_files(nullptr, 0);
+  if (length < 0) return EACCES;
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  tyx_web_stored_files(text.data(), static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(length));
+  // "SIZE NAME" and a NUL for each file.
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\0', start);
+    const std::size_t space = text.find(' ', start);
+    if (end == std::string::npos || space > end) break;
+    files.push_back({text.substr(space + 1, end - space - 1),
+                     static_cast<std::size_t>(std::strtoull(text.c_str() + start, nullptr, 10))});
+    start = end + 1;
+  }
+  return 0;
+}
+
+int BrowserPage::ReadStoredFile(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  const int length = tyx_web_stored_file_size(name.c_str());
+  if (length == -1) return ENOENT;
+  if (length < 0) return EACCES;
+  bytes.resize(static_cast<std::size_t>(length));
+  tyx_web_read_stored_file(name.c_str(), bytes.data(), length);
+  return 0;
+}
 
 void BrowserPage::OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody,
                               int storeError) {

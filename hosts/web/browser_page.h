@@ -16,6 +16,8 @@ class BrowserPage : public Page {
   void Finished(int exitCode, const std::string& lastLine) override;
   int StoreFile(const std::string& name, std::string_view bytes) override;
   bool FileStored(const std::string& name) override;
+  int ListStoredFiles(std::vector<StoredFile>& files) override;
+  int ReadStoredFile(const std::string& name, std::string& bytes) override;
   void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody,
                    int storeError) override;
   bool PrefersReducedMotion() override;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tyx::web {
 
@@ -48,6 +49,17 @@ class Page {
   // the page may not store at all.
   virtual int StoreFile(const std::string& name, std::string_view bytes) = 0;
   virtual bool FileStored(const std::string& name) = 0;
+
+  struct StoredFile {
+    std::string name;
+    std::size_t size = 0;  // in bytes
+  };
+  // The files in the page's storage: 0, or EACCES when the page may not
+  // read its storage.
+  virtual int ListStoredFiles(std::vector<StoredFile>& files) = 0;
+  // A stored file's bytes: 0, ENOENT when none has that name, or EACCES
+  // when the page may not read its storage.
+  virtual int ReadStoredFile(const std::string& name, std::string& bytes) = 0;
 
   // The report is written: the browser saves it (its exact bytes) to the
   // person's device, and the page offers to save it again or to send it by

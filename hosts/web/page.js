@@ -425,6 +425,36 @@ var TyxPage = (function () {
     }
   }
 
+  // The stored files with their sizes, or null when the page may not read
+  // its storage.
+  function storedFiles() {
+    try {
+      var files = [];
+      for (var i = 0; i < localStorage.length; i++) {
+        var key = localStorage.key(i);
+        if (key === null || key.indexOf(kStoragePrefix) !== 0) continue;
+        files.push({name: key.slice(kStoragePrefix.length), size: localStorage.getItem(key).length});
+      }
+      return files;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // A stored file's bytes; 1 when there is none, 2 when the page may not
+  // read its storage.
+  function readStoredFile(name) {
+    try {
+      var text = localStorage.getItem(kStoragePrefix + name);
+      if (text === null) return 1;
+      var bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      return bytes;
+    } catch (error) {
+      return 2;
+    }
+  }
+
   // Saves the report to the visitor's device; false when the browser
   // refused the download.
   function saveReport() {
@@ -485,6 +515,8 @@ var TyxPage = (function () {
     finished: finished,
     storeFile: storeFile,
     fileStored: fileStored,
+    storedFiles: storedFiles,
+    readStoredFile: readStoredFile,
     offerReport: offerReport,
     prefersReducedMotion: prefersReducedMotion,
   };

@@ -1,9 +1,9 @@
 #include "hosts/web/page_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "machine/cp437.h"
-#include "questionnaire/report_writer.h"
 
 namespace tyx::web {
 
@@ -53,12 +53,34 @@ int PageFileSystem::Replace(FileHandle handle) {
   if (draft == drafts_.end()) return EBADF;
   // One store of the whole file: a failed one leaves the old copy.
   const int stored = page_.StoreFile(draft->second.name, draft->second.bytes);
-  if (draft->second.name != kReportFileName) return stored;
+  if (draft->second.name != reportName_) return stored;
   // The download is the report's output; the stored copy is a convenience.
   page_.OfferReport(draft->second.bytes, mailTo_, MailText(draft->second.bytes), stored);
   return 0;
 }
 
 int PageFileSystem::Close(FileHandle handle) { return drafts_.erase(handle) ? 0 : EBADF; }
+
+int PageFileSystem::ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  if (name != ".") return page_.FileStored(name) ? ENOTDIR : ENOENT;
+  std::vector<Page::StoredFile> stored;
+  if (const int error = page_.ListStoredFiles(stored)) return error;
+  if (stored.size() > most) return EOVERFLOW;
+  for (const Page::StoredFile& file : stored) entries.push_back({file.name, EntryKind::PlainFile, file.size});
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return 0;
+}
+
+int PageFileSystem::ReadFile(const std::string& name, std::size_t most, std::string& bytes) {
+  bytes.clear();
+  if (name == ".") return EISDIR;
+  std::string stored;
+  if (const int error = page_.ReadStoredFile(name, stored)) return error;
+  if (stored.size() > most) return EFBIG;
+  bytes = std::move(stored);
+  return 0;
+}
 
 }  // namespace tyx::web

@@ -5,6 +5,7 @@
 // browser's download, its output. The page's storage keeps only a copy (for
 // "Save apply.nfo again" after a reload); a copy that cannot be kept (the
 // storage blocked, full or failing) loses nothing and is no write fault.
+// Reading sees the page's storage as one folder, ".", of plain files.
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,8 +21,11 @@ std::string MailText(std::string_view cp437);
 
 class PageFileSystem : public FileSystem {
  public:
-  // mailTo: the address the page offers to send the report to.
-  PageFileSystem(Page& page, std::string mailTo) : page_(page), mailTo_(std::move(mailTo)) {}
+  // reportName: the file that is the program's output, offered as a
+  // download when put in place; mailTo: the address the page offers to
+  // send it to.
+  PageFileSystem(Page& page, std::string reportName, std::string mailTo)
+      : page_(page), reportName_(std::move(reportName)), mailTo_(std::move(mailTo)) {}
 
   int Inspect(const std::string& name, EntryState& state) override;
   int CreateReplacement(const std::string& name, FileHandle& handle) override;
@@ -29,10 +33,13 @@ class PageFileSystem : public FileSystem {
   int Sync(FileHandle handle) override;
   int Replace(FileHandle handle) override;
   int Close(FileHandle handle) override;
+  int ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) override;
+  int ReadFile(const std::string& name, std::size_t most, std::string& bytes) override;
   // The page shows the program's last line itself (Host::Finish).
 
  private:
   Page& page_;
+  std::string reportName_;
   std::string mailTo_;
   struct Draft {
     std::string name;   // the file it replaces

@@ -33,6 +33,29 @@ mergeInto(LibraryManager.library, {
   tyx_web_file_stored: function (name) {
     return TyxPage.fileStored(UTF8ToString(name)) ? 1 : 0;
   },
+  // The stored files as "SIZE NAME" and a NUL each, in UTF-8, written to
+  // buffer when they fit with a last NUL: the bytes they take, or -1 when
+  // the page may not read its storage.
+  tyx_web_stored_files: function (buffer, size) {
+    var files = TyxPage.storedFiles();
+    if (!files) return -1;
+    var text = files.map(function (file) {
+      return file.size + ' ' + file.name + '\0';
+    }).join('');
+    var length = lengthBytesUTF8(text);
+    if (length < size) stringToUTF8(text, buffer, size);
+    return length;
+  },
+  // A stored file's length: -1 when there is none, -2 when the page may
+  // not read its storage.
+  tyx_web_stored_file_size: function (name) {
+    var bytes = TyxPage.readStoredFile(UTF8ToString(name));
+    return typeof bytes === 'number' ? -bytes : bytes.length;
+  },
+  tyx_web_read_stored_file: function (name, buffer, length) {
+    var bytes = TyxPage.readStoredFile(UTF8ToString(name));
+    if (typeof bytes !== 'number') HEAPU8.set(bytes.subarray(0, length), buffer);
+  },
   tyx_web_offer_report: function (bytes, length, mailTo, mailBody, copy) {
     TyxPage.offerReport(HEAPU8.slice(bytes, bytes + length), UTF8ToString(mailTo), UTF8ToString(mailBody), copy);
   },

@@ -1,6 +1,7 @@
 #pragma once
 // A file system in memory whose every call can be made to fail with any
-// errno value, for the report writer's tests.
+// errno value, for the report writer's tests. Entries are named by their
+// path ("folder/file"); a folder is an entry of its own.
 #include <cerrno>
 #include <map>
 #include <string>
@@ -12,7 +13,7 @@ namespace tyx::testing {
 
 class MemoryFileSystem : public FileSystem {
  public:
-  enum class Call { Inspect, CreateReplacement, Write, Sync, Replace, Close };
+  enum class Call { Inspect, CreateReplacement, Write, Sync, Replace, Close, ListFolder, ReadFile };
 
   struct Entry {
     std::string bytes;
@@ -88,6 +89,39 @@ class MemoryFileSystem : public FileSystem {
     return wasOpen ? 0 : EBADF;
   }
 
+  int ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& listed) override {
+    listed.clear();
+    if (const int error = Fault(Call::ListFolder)) return error;
+    std::string prefix;
+    if (name != ".") {
+      if (const int error = Reach(name, true)) return error;
+      prefix = name + "/";
+    }
+    for (const auto& [path, entry] : entries) {
+      if (path.compare(0, prefix.size(), prefix) != 0 || path.find('/', prefix.size()) != std::string::npos) continue;
+      if (listed.size() == most) {
+        listed.clear();
+        return EOVERFLOW;
+      }
+      const EntryKind kind = entry.unusableLink ? EntryKind::UnusableLink
+                             : entry.isDirectory ? EntryKind::Folder
+                                                 : EntryKind::PlainFile;
+      listed.push_back({path.substr(prefix.size()), kind, kind == EntryKind::PlainFile ? entry.bytes.size() : 0});
+    }
+    return 0;
+  }
+
+  int ReadFile(const std::string& name, std::size_t most, std::string& bytes) override {
+    bytes.clear();
+    if (const int error = Fault(Call::ReadFile)) return error;
+    if (name == ".") return EISDIR;
+    if (const int error = Reach(name, false)) return error;
+    const std::string& stored = entries.at(name).bytes;
+    if (stored.size() > most) return EFBIG;
+    bytes = stored;
+    return 0;
+  }
+
   std::map<std::string, Entry> entries;
   bool folderWritable = true;
   std::vector<std::string> writes;  // every block written, in order
@@ -103,6 +137,22 @@ class MemoryFileSystem : public FileSystem {
     std::string name;
     std::string bytes;
   };
+
+  // Whether `path` can be reached and is a folder (or a file): every folder
+  // on the way must be there, and no link that is never followed.
+  int Reach(const std::string& path, bool folder) const {
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      const auto on = entries.find(path.substr(0, slash));
+      if (on == entries.end()) return ENOENT;
+      if (on->second.unusableLink) return EACCES;
+      if (!on->second.isDirectory) return ENOTDIR;
+    }
+    const auto found = entries.find(path);
+    if (found == entries.end()) return ENOENT;
+    if (found->second.unusableLink) return EACCES;
+    if (found->second.isDirectory != folder) return folder ? ENOTDIR : EISDIR;
+    return 0;
+  }
 
   // The planned error of this call; sets faulted_ when one is due.
   int Fault(Call call) {

@@ -80,6 +80,12 @@ class PlainFileSystem : public FileSystem {
   int Sync(FileHandle) override { return 0; }
   int Replace(FileHandle) override { return 0; }
   int Close(FileHandle handle) override { return ::close(handle) == 0 ? 0 : errno; }
+  int ListFolder(const std::string& name, std::size_t most, std::vector<FolderEntry>& entries) override {
+    return posix_.ListFolder(name, most, entries);
+  }
+  int ReadFile(const std::string& name, std::size_t most, std::string& bytes) override {
+    return posix_.ReadFile(name, most, bytes);
+  }
 
  private:
   PosixFileSystem posix_;

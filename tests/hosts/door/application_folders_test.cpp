@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "questionnaire/report_writer.h"
 
@@ -37,16 +38,6 @@ TEST(ApplicationFolders, NamedByTimeAndTheHandleMadeSafe) {
   for (const auto& c : cases) EXPECT_EQ(ApplicationFolderName(c.written, c.handle), c.name);
   // Earlier reports sort first, whatever the handles.
   EXPECT_LT(ApplicationFolderName(kDecember17At101502, "zz"), ApplicationFolderName(kDecember17At101502 + 1, "AA"));
-}
-
-TEST(ApplicationFolders, TheHandleIsTakenFromTheReportsFourthLine) {
-  ApplicationRecord record{};
-  record.handle = "Zark: the one";
-  std::string report;
-  for (const std::string& line : ReportLines(record)) report += line;
-  EXPECT_EQ(HandleInReport(report), "Zark: the one");
-  EXPECT_EQ(HandleInReport(report.substr(0, 40)), "");  // not all there
-  EXPECT_EQ(HandleInReport(""), "");
 }
 
 class ApplicationFileSystemTest : public ::testing::Test {
@@ -82,12 +73,19 @@ TEST_F(ApplicationFileSystemTest, CallersInTheSameSecondNeverShareAFolder) {
   std::string expected;
   for (const std::string& line : ReportLines(zark)) expected += line;
 
+  // The program labels the folder from the file it was given whole.
+  std::vector<std::string> labelled;
+  const FolderLabel label = [&labelled](const std::string& fileName, std::string_view bytes) {
+    labelled.push_back(fileName + ": " + std::string(bytes));
+    return std::string("Zark");
+  };
   // Two doors at once and the same caller twice, all in one second.
-  ApplicationFileSystem first(OpenReports(), [] { return kDecember17At101502; });
-  ApplicationFileSystem second(OpenReports(), [] { return kDecember17At101502; });
+  ApplicationFileSystem first(OpenReports(), label, [] { return kDecember17At101502; });
+  ApplicationFileSystem second(OpenReports(), label, [] { return kDecember17At101502; });
   EXPECT_FALSE(SaveReport(first, zark));
   EXPECT_FALSE(SaveReport(second, zark));
   EXPECT_FALSE(SaveReport(first, zark));
+  EXPECT_EQ(labelled, std::vector<std::string>(3, "apply.nfo: " + expected));
   EXPECT_EQ(first.LastFolder(), "2026-12-17T101502Z-Zark~3");
   EXPECT_EQ(Entries(), (std::set<std::string>{"2026-12-17T101502Z-Zark", "2026-12-17T101502Z-Zark~2",
                                               "2026-12-17T101502Z-Zark~3"}));
@@ -98,13 +96,31 @@ TEST_F(ApplicationFileSystemTest, CallersInTheSameSecondNeverShareAFolder) {
 }
 
 TEST_F(ApplicationFileSystemTest, AReportNotPutInPlaceLeavesNothing) {
-  ApplicationFileSystem files(OpenReports(), [] { return kDecember17At101502; });
+  ApplicationFileSystem files(OpenReports(), nullptr, [] { return kDecember17At101502; });
   FileHandle handle = -1;
   ASSERT_EQ(files.CreateReplacement("apply.nfo", handle), 0);
   std::size_t written = 0;
   ASSERT_EQ(files.Write(handle, "half a rep", written), 0);
   ASSERT_EQ(files.Close(handle), 0);  // dropped: a failed write, say
   EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ApplicationFileSystemTest, ACallerReadsTheirOwnLastFolderAndNobodyElses) {
+  ApplicationRecord zark{};
+  zark.internetAccessKey = 'n';
+  ApplicationFileSystem first(OpenReports(), nullptr, [] { return kDecember17At101502; });
+  ApplicationFileSystem second(OpenReports(), nullptr, [] { return kDecember17At101502; });
+  std::vector<FolderEntry> entries;
+  std::string bytes;
+  EXPECT_EQ(first.ListFolder(".", 10, entries), 0);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(first.ReadFile("apply.nfo", 10000, bytes), ENOENT);
+
+  ASSERT_FALSE(SaveReport(first, zark));
+  EXPECT_EQ(first.ReadFile("apply.nfo", 10000, bytes), 0);
+  EXPECT_EQ(bytes, FormatReport(zark));
+  EXPECT_EQ(second.ReadFile("apply.nfo", 10000, bytes), ENOENT);
+  EXPECT_EQ(first.ReadFile("../" + first.LastFolder() + "/apply.nfo", 10000, bytes), EACCES);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(WriteChecks, EveryFileSystemReadsThePermissionBitsAlike) {
 
     // Each application gets a new folder in the reports folder.
     EntryState application;
-    ApplicationFileSystem applications(open(reports.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ApplicationFileSystem applications(open(reports.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), nullptr);
     ASSERT_EQ(applications.Inspect("apply.nfo", application), 0);
     EXPECT_EQ(application.folderWritable, c.folderWritable) << "folder per application";
 

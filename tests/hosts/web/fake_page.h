@@ -58,6 +58,20 @@ class FakePage : public Page {
     return 0;
   }
   bool FileStored(const std::string& name) override { return stored.count(name) != 0; }
+  int ListStoredFiles(std::vector<StoredFile>& files) override {
+    files.clear();
+    if (readError) return readError;
+    for (const auto& [name, bytes] : stored) files.push_back({name, bytes.size()});
+    return 0;
+  }
+  int ReadStoredFile(const std::string& name, std::string& bytes) override {
+    bytes.clear();
+    if (readError) return readError;
+    const auto found = stored.find(name);
+    if (found == stored.end()) return ENOENT;
+    bytes = found->second;
+    return 0;
+  }
   void OfferReport(std::string_view bytes, const std::string& mailTo, const std::string& mailBody,
                    int storeError) override {
     offers.push_back({std::string(bytes), mailTo, mailBody, storeError});
@@ -80,6 +94,7 @@ class FakePage : public Page {
   double now = 0;
   bool reducedMotion = false;
   int storeError = 0;  // StoreFile fails with it when set
+  int readError = 0;   // ListStoredFiles and ReadStoredFile fail with it when set
   std::vector<std::optional<double>> waits;
   int presents = 0;
   Region lastPresent{};

@@ -30,7 +30,7 @@ TEST(PageText, ScreenReadersGetLinesWithoutTheirPadding) {
 
 TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldCopyWhenAStoreFails) {
   testing::FakePage page;
-  PageFileSystem files(page, "someone@example.org");
+  PageFileSystem files(page, "apply.nfo", "someone@example.org");
   EntryState state;
   ASSERT_EQ(files.Inspect("apply.nfo", state), 0);
   EXPECT_FALSE(state.exists);
@@ -60,7 +60,7 @@ TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldCopyWhenAStoreFails) 
 
 TEST(PageFileSystem, AnotherFileThatCannotBeStoredIsAWriteFault) {
   testing::FakePage page;
-  PageFileSystem files(page, "someone@example.org");
+  PageFileSystem files(page, "apply.nfo", "someone@example.org");
   FileHandle handle = -1;
   ASSERT_EQ(files.CreateReplacement("other.txt", handle), 0);
   page.storeError = ENOSPC;

@@ -67,7 +67,7 @@ struct WebRig {
   FakePage page;
   WebHost host{page};
   PageAnnouncer announcer{page};
-  PageFileSystem files{page, "hexfern@tyx.example"};
+  PageFileSystem files{page, "apply.nfo", "hexfern@tyx.example"};
   ConsoleOnlyOutput output;
 };
 
