@@ -26,9 +26,10 @@ TEST(Layers, NoFileIncludesAHeaderOfAHigherLayer) {
 }
 
 // A small tree with the faults the check is for: the questionnaire reaching
-// up into the program, a host into another host or into the program (the
-// program is assembled in cli/, never by a host), the machine into a host or
-// into a part the hosts share, and a portable layer using POSIX.
+// up into the program, a host into another host, into the program or into
+// the questionnaire (the program is assembled in cli/, never by a host), the
+// machine into a host or into a part the hosts share, and a portable layer
+// using POSIX.
 TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
   const fs::path root = fs::temp_directory_path() / ("tyx-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(root);
@@ -45,6 +46,8 @@ TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
   write("hosts/door/door_host.cpp", "#include \"hosts/terminal/terminal_input.h\"\n#include <unistd.h>\n");
   write("hosts/terminal/terminal_host.cpp", "#include \"host_shared/terminal/terminal_screen.h\"\n");
   write("hosts/door/door_run.cpp", "#include \"hosts/door/door_host.h\"\n#include \"app/program_session.h\"\n");
+  write("hosts/web/page_file_system.cpp",
+        "#include \"host_shared/posix/process_output.h\"\n#include \"questionnaire/report_format.h\"\n");
   write("cli/main.cpp", "#include \"app/program_session.h\"\n#include \"hosts/door/door_run.h\"\n");
   write("tests/anything_test.cpp", "#include \"hosts/window/window_host.h\"\n");
 
@@ -55,6 +58,7 @@ TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
                        "app/farewell.cpp unistd.h",
                        "hosts/door/door_host.cpp hosts/terminal/terminal_input.h",
                        "hosts/door/door_run.cpp app/program_session.h",
+                       "hosts/web/page_file_system.cpp questionnaire/report_format.h",
                        "machine/frame.cpp host_shared/picture/picture_scaler.h",
                        "machine/machine.cpp hosts/window/window_host.h",
                        "questionnaire/dialogue.cpp app/program.h",

@@ -69,9 +69,10 @@ const std::vector<Room>& ProjectRooms() {
       {"host_shared/line/", {"machine/", "host_shared/terminal/", "host_shared/posix/"}, false},
       {"questionnaire/", {"machine/"}, true},
       {"app/", {"machine/", "questionnaire/"}, true},
+      // A host serves any program: nothing of this one (the questionnaire,
+      // the program) is a host's to include.
       {"hosts/*/",
-       {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
-        "questionnaire/"},
+       {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/"},
        false},
       {"cli/",
        {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
