@@ -38,9 +38,9 @@ void AddDoorOptions(CLI::App& app, DoorArguments& arguments) {
                  "Door: what the caller's terminal decodes (default: auto, asked at the start)");
 }
 
-std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorOptions& options) {
-  if (auto error = TakeValue(arguments.dropFile, "--dropfile", "PATH", options.dropFile); !error.empty()) return error;
-  if (auto error = TakeValue(arguments.reports, "--reports", "DIR", options.reports); !error.empty()) return error;
+std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorSettings& settings) {
+  if (auto error = TakeValue(arguments.dropFile, "--dropfile", "PATH", settings.dropFile); !error.empty()) return error;
+  if (auto error = TakeValue(arguments.reports, "--reports", "DIR", settings.reports); !error.empty()) return error;
   std::optional<std::string> idle;
   if (auto error = TakeValue(arguments.idleMinutes, "--idle-minutes", "N", idle); !error.empty()) return error;
   std::optional<std::string> charset;
@@ -48,8 +48,8 @@ std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, Doo
     return error;
   }
 
-  const std::pair<bool, const char*> given[] = {{options.dropFile.has_value(), "--dropfile"},
-                                                {options.reports.has_value(), "--reports"},
+  const std::pair<bool, const char*> given[] = {{settings.dropFile.has_value(), "--dropfile"},
+                                                {settings.reports.has_value(), "--reports"},
                                                 {idle.has_value(), "--idle-minutes"},
                                                 {charset.has_value(), "--charset"}};
   for (const auto& [isGiven, option] : given) {
@@ -57,20 +57,19 @@ std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, Doo
   }
   if (charset) {
     if (*charset == "auto") {
-      options.charset = DoorCharset::Auto;
+      settings.charset = CharsetChoice::Auto;
     } else if (*charset == "cp437") {
-      options.charset = DoorCharset::Cp437;
+      settings.charset = CharsetChoice::Cp437;
     } else if (*charset == "utf8") {
-      options.charset = DoorCharset::Utf8;
+      settings.charset = CharsetChoice::Utf8;
     } else {
       return "--charset=" + EscapedText(*charset) + " is none of auto, cp437 and utf8";
     }
   }
   if (idle) {
-    options.idleMinutes = Minutes(*idle);
-    if (!options.idleMinutes) {
-      return "--idle-minutes=" + EscapedText(*idle) + " is not a number of minutes from 0 to 1440";
-    }
+    const std::optional<double> minutes = Minutes(*idle);
+    if (!minutes) return "--idle-minutes=" + EscapedText(*idle) + " is not a number of minutes from 0 to 1440";
+    settings.idleMinutes = *minutes;
   }
   return {};
 }

@@ -1,23 +1,13 @@
 #pragma once
 // The door's part of the command line, kept apart from the other options:
-// --dropfile, --reports, --idle-minutes and --charset, for --display=door.
-#include <optional>
+// --dropfile, --reports, --idle-minutes and --charset, for --display=door,
+// straight into the door's own settings.
 #include <string>
 
 #include "cli/option_values.h"
+#include "hosts/door/door_run.h"
 
 namespace tyx {
-
-// What the caller's terminal decodes: found out at the start, or as the
-// board says.
-enum class DoorCharset { Auto, Cp437, Utf8 };
-
-struct DoorOptions {
-  std::optional<std::string> dropFile;
-  std::optional<std::string> reports;
-  std::optional<double> idleMinutes;
-  DoorCharset charset = DoorCharset::Auto;
-};
 
 // The door's options as the command line gave them.
 struct DoorArguments {
@@ -29,8 +19,8 @@ struct DoorArguments {
 
 void AddDoorOptions(CLI::App& app, DoorArguments& arguments);
 
-// Takes the door's options into `options`: what is wrong with them in words,
-// or empty; `doorChosen` says whether --display=door was given.
-std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorOptions& options);
+// Takes the door's options into `settings`: what is wrong with them in
+// words, or empty; `doorChosen` says whether --display=door was given.
+std::string TakeDoorOptions(const DoorArguments& arguments, bool doorChosen, DoorSettings& settings);
 
 }  // namespace tyx

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/report_label.h"
 #include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/process_output.h"
 #include "hosts/headless/headless.h"
@@ -22,20 +21,21 @@ namespace tyx {
 
 namespace {
 
-std::unique_ptr<Host> StartHeadless(const Options& options) {
+std::unique_ptr<Host> StartHeadless(const HeadlessSettings& settings, const std::string& programName) {
   HeadlessOptions headless;
+  headless.programName = programName;
   try {
-    headless.script = ParseKeyScript(options.keys ? *options.keys : ReadKeyScriptFile(*options.keysFile));
+    headless.script = ParseKeyScript(settings.keys ? *settings.keys : ReadKeyScriptFile(*settings.keysFile));
   } catch (const KeyScriptError& error) {
     throw HostUnavailable(error.what());
   }
-  if (options.snapshots) {
+  if (settings.snapshots) {
     try {
-      PrepareSnapshotFolder(*options.snapshots);
+      PrepareSnapshotFolder(*settings.snapshots);
     } catch (const SnapshotError& error) {
       throw HostUnavailable(error.what());
     }
-    headless.snapshotDirectory = *options.snapshots;
+    headless.snapshotDirectory = *settings.snapshots;
   } else {
     const auto snap = std::find_if(headless.script.begin(), headless.script.end(),
                                    [](const ScriptToken& token) { return token.kind == ScriptToken::Kind::Snap; });
@@ -44,7 +44,7 @@ std::unique_ptr<Host> StartHeadless(const Options& options) {
                             "}) but there is no folder for it: add --snapshots=DIR");
     }
   }
-  headless.realTime = options.realTime;
+  headless.realTime = settings.realTime;
   return std::make_unique<HeadlessHost>(std::move(headless));
 }
 
@@ -56,11 +56,8 @@ std::unique_ptr<Host> StartWindow() {
 #endif
 }
 
-std::unique_ptr<Host> StartTerminal([[maybe_unused]] const Options& options) {
+std::unique_ptr<Host> StartTerminal([[maybe_unused]] TerminalColours colours) {
 #if TYX_HAVE_TERMINAL_HOST
-  TerminalColours colours = TerminalColours::Automatic;
-  if (options.colours == ColourChoice::Ansi16) colours = TerminalColours::Ansi16;
-  if (options.colours == ColourChoice::TrueColour) colours = TerminalColours::TrueColour;
   return CreateTerminalHost(colours);
 #else
   throw HostUnavailable("this build has no terminal host; try --display=window or --display=headless");
@@ -69,16 +66,9 @@ std::unique_ptr<Host> StartTerminal([[maybe_unused]] const Options& options) {
 
 // The door brings the file system of the callers' folders; the caller's
 // screen is the console, whether the line is standard output or a socket.
-AssembledHost AssembleDoor([[maybe_unused]] const DoorOptions& options) {
+AssembledHost AssembleDoor([[maybe_unused]] DoorSettings settings, [[maybe_unused]] const std::string& programName) {
 #if TYX_HAVE_DOOR_HOST
-  DoorSettings settings;
-  settings.dropFile = options.dropFile;
-  settings.reports = options.reports;
-  settings.idleMinutes = options.idleMinutes.value_or(settings.idleMinutes);
-  settings.charset = options.charset == DoorCharset::Utf8    ? CharsetChoice::Utf8
-                     : options.charset == DoorCharset::Cp437 ? CharsetChoice::Cp437
-                                                             : CharsetChoice::Auto;
-  settings.folderLabel = ReportFolderLabel;
+  settings.programName = programName;
   DoorParts door = StartDoor(settings);
   return {std::move(door.host), std::move(door.files), std::make_unique<ProcessOutput>(true)};
 #else
@@ -94,13 +84,13 @@ AssembledHost OnThisProcess(std::unique_ptr<Host> host, bool consoleIsStandardOu
 }
 
 #if TYX_HAVE_TERMINAL_HOST
-AssembledHost OnTerminal(const Options& options) {
-  std::unique_ptr<Host> host = StartTerminal(options);
+AssembledHost OnTerminal(TerminalColours colours) {
+  std::unique_ptr<Host> host = StartTerminal(colours);
   return OnThisProcess(std::move(host), StandardOutputIsTheTerminal());
 }
 #endif
 
-std::unique_ptr<Host> StartAutomatic(const Options& options, bool& onTerminal) {
+std::unique_ptr<Host> StartAutomatic([[maybe_unused]] TerminalColours colours, bool& onTerminal) {
   onTerminal = false;
   // A window when a graphical display is there, else the terminal we run on.
 #if TYX_HAVE_WINDOW_HOST
@@ -109,7 +99,7 @@ std::unique_ptr<Host> StartAutomatic(const Options& options, bool& onTerminal) {
 #if TYX_HAVE_TERMINAL_HOST
   if (TerminalAvailable()) {
     onTerminal = true;
-    return StartTerminal(options);
+    return StartTerminal(colours);
   }
 #endif
   std::string why = "there is no graphical display";
@@ -131,25 +121,25 @@ std::unique_ptr<Host> StartAutomatic(const Options& options, bool& onTerminal) {
 
 }  // namespace
 
-AssembledHost AssembleHost(const Options& options) {
-  switch (options.display) {
+AssembledHost AssembleHost(const HostSettings& settings) {
+  switch (settings.display) {
     case DisplayChoice::Headless:
-      return OnThisProcess(StartHeadless(options), false);
+      return OnThisProcess(StartHeadless(settings.headless, settings.programName), false);
     case DisplayChoice::Window:
       return OnThisProcess(StartWindow(), false);
     case DisplayChoice::Terminal:
 #if TYX_HAVE_TERMINAL_HOST
-      return OnTerminal(options);
+      return OnTerminal(settings.colours);
 #else
-      return OnThisProcess(StartTerminal(options), false);
+      return OnThisProcess(StartTerminal(settings.colours), false);
 #endif
     case DisplayChoice::Door:
-      return AssembleDoor(options.door);
+      return AssembleDoor(settings.door, settings.programName);
     case DisplayChoice::Automatic:
       break;
   }
   bool onTerminal = false;
-  std::unique_ptr<Host> host = StartAutomatic(options, onTerminal);
+  std::unique_ptr<Host> host = StartAutomatic(settings.colours, onTerminal);
 #if TYX_HAVE_TERMINAL_HOST
   const bool consoleIsStandardOutput = onTerminal && StandardOutputIsTheTerminal();
 #else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/program_session.h"
+#include "app/report_label.h"
 #include "cli/host_registry.h"
 #include "cli/options.h"
 #include "machine/program_exit.h"
@@ -34,9 +35,14 @@ int main(int argc, char** argv) {
   }
   if (parsed.exitCode) return *parsed.exitCode;
 
+  // What the hosts need of this program: its name, and what a door with no
+  // board names each application's folder by.
+  HostSettings hostSettings = parsed.options.host;
+  hostSettings.programName = kProgramName;
+  hostSettings.door.folderLabel = ReportFolderLabel;
   AssembledHost parts;
   try {
-    parts = AssembleHost(parsed.options);
+    parts = AssembleHost(hostSettings);
   } catch (const HostUnavailable& error) {
     if (*error.what()) std::cerr << "tyx-apply: " << error.what() << '\n';
     return kExitUsage;

@@ -1,25 +1,17 @@
 #pragma once
-// The command line: which host shows the program and how it is driven.
+// The program's command line: which host shows it and how it is driven
+// (cli/host_options.h); the program has no options of its own beyond
+// --help and --version.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/door_options.h"
+#include "cli/host_settings.h"
 
 namespace tyx {
 
-enum class DisplayChoice { Automatic, Headless, Window, Terminal, Door };
-enum class ColourChoice { Automatic, Ansi16, TrueColour };
-
 struct Options {
-  DisplayChoice display = DisplayChoice::Automatic;
-  std::optional<std::string> keys;       // key script text
-  std::optional<std::string> keysFile;   // key script file
-  std::optional<std::string> snapshots;  // snapshot folder
-  bool realTime = false;
-  ColourChoice colours = ColourChoice::Automatic;
-  bool showVersion = false;
-  DoorOptions door;
+  HostSettings host;
 };
 
 // Parsed options, or an exit: the code (0 after --help, 64 for a wrong

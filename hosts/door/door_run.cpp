@@ -121,6 +121,7 @@ DoorParts StartDoor(const DoorSettings& settings) {
       host.negotiate = true;
     }
     host.charset = settings.charset;
+    if (!settings.programName.empty()) host.logName = settings.programName;
     if (drop && !drop->ansi) {
       TellNoAnsi(host.outputFd);
       // The caller has read why; a copy for the sysop's log, when it is apart.
@@ -135,7 +136,7 @@ DoorParts StartDoor(const DoorSettings& settings) {
     if (drop) {
       host.screenRows = drop->screenRows;
       host.limits.timeLeftMs = drop->secondsLeft * 1000;
-      host.logName = "tyx-apply: node " + std::to_string(drop->node);
+      host.logName += ": node " + std::to_string(drop->node);
     }
     if (settings.idleMinutes > 0) host.limits.idleLimitMs = std::llround(settings.idleMinutes * 60 * 1000);
   } catch (const DoorRefused& error) {

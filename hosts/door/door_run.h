@@ -15,6 +15,9 @@
 namespace tyx {
 
 struct DoorSettings {
+  // How the door names the program on standard error ("tyx-apply"), with
+  // the board's node after it.
+  std::string programName;
   std::optional<std::string> dropFile;  // the file, or the folder that holds it
   // With a drop file, the folder for the callers' folders (default: the
   // working directory); without, the folder for a folder per application

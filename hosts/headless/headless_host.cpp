@@ -56,7 +56,7 @@ Waited HeadlessHost::WaitForKey(Machine& machine) {
   std::uint64_t now = machine.clockMs;
   for (;;) {
     if (next_ >= options_.script.size()) {
-      std::cerr << "tyx-apply: the key script ended while the program waited for a key\n";
+      std::cerr << Named("the key script ended while the program waited for a key") << '\n';
       SnapWhileRunning(machine, "end", now);
       return Report(now, HostEnd::KeysRanOut);
     }
@@ -80,7 +80,7 @@ void HeadlessHost::Finish(Machine& machine, int /*exitCode*/, const std::string&
     Snap(machine, "exit", machine.clockMs);
   } catch (const SnapshotError& error) {
     snapshotFailed_ = true;
-    std::cerr << "tyx-apply: " << error.what() << '\n';
+    std::cerr << Named(error.what()) << '\n';
   }
 }
 
@@ -104,8 +104,12 @@ void HeadlessHost::SnapWhileRunning(const Machine& machine, const std::string& n
     Snap(machine, name, atMs);
   } catch (const SnapshotError& error) {
     snapshotFailed_ = true;
-    failure_ = std::string("tyx-apply: ") + error.what();
+    failure_ = Named(error.what());
   }
+}
+
+std::string HeadlessHost::Named(const std::string& line) const {
+  return options_.programName.empty() ? line : options_.programName + ": " + line;
 }
 
 }  // namespace tyx

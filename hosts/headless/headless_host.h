@@ -16,6 +16,9 @@
 namespace tyx {
 
 struct HeadlessOptions {
+  // How the host names the program on standard error ("tyx-apply"); none
+  // when empty.
+  std::string programName;
   std::vector<ScriptToken> script;
   std::optional<std::filesystem::path> snapshotDirectory;
   bool realTime = false;
@@ -51,6 +54,8 @@ class HeadlessHost : public Host {
   void SnapWhileRunning(const Machine& machine, const std::string& name, std::uint64_t atMs);
   // The wait's report at atMs: the program ends when a snapshot failed.
   Waited Report(std::uint64_t atMs, HostEnd end = HostEnd::NotEnded);
+  // "NAME: " before the host's own lines on standard error.
+  std::string Named(const std::string& line) const;
 
   HeadlessOptions options_;
   std::size_t next_ = 0;

@@ -44,6 +44,7 @@ struct SnapshotRun {
     std::filesystem::create_directory(directory / (blocked + ".json"));
     HeadlessOptions options = ScriptOptions(script);
     options.snapshotDirectory = directory;
+    options.programName = "tyx-apply";
     host.emplace(std::move(options));
     ::testing::internal::CaptureStderr();
     code = RunProgramSession(*host, files, output);

@@ -1,0 +1,32 @@
+#pragma once
+// What the host registry (cli/host_registry.h) makes a host from: which
+// host, and each host's own settings, apart from any program's options.
+// Every program's command line fills it (cli/host_options.h), and the
+// program adds what its hosts need of it (its name; a door's folder label).
+#include <optional>
+#include <string>
+
+#include "hosts/door/door_run.h"
+#include "hosts/terminal/terminal_host.h"
+
+namespace tyx {
+
+enum class DisplayChoice { Automatic, Headless, Window, Terminal, Door };
+
+struct HeadlessSettings {
+  std::optional<std::string> keys;       // the key script's text
+  std::optional<std::string> keysFile;   // or the file that holds it
+  std::optional<std::string> snapshots;  // the snapshot folder
+  bool realTime = false;
+};
+
+struct HostSettings {
+  // How the hosts name the program on standard error ("tyx-apply").
+  std::string programName;
+  DisplayChoice display = DisplayChoice::Automatic;
+  HeadlessSettings headless;
+  TerminalColours colours = TerminalColours::Automatic;
+  DoorSettings door;
+};
+
+}  // namespace tyx
