@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host_shared/posix/file_size_limit.h"
 #include "host_shared/posix/posix_file_system.h"
 #include "host_shared/posix/process_output.h"
 #include "hosts/headless/headless.h"
@@ -122,6 +123,7 @@ std::unique_ptr<Host> StartAutomatic([[maybe_unused]] TerminalColours colours, b
 }  // namespace
 
 AssembledHost AssembleHost(const HostSettings& settings) {
+  TakeFileSizeLimitAsFailedWrites();
   switch (settings.display) {
     case DisplayChoice::Headless:
       return OnThisProcess(StartHeadless(settings.headless, settings.programName), false);

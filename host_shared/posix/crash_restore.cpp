@@ -17,8 +17,9 @@ namespace tyx {
 namespace {
 
 // Every signal whose default action ends the process, but for SIGHUP,
-// SIGTERM and SIGINT (noted by the host) and SIGPIPE, SIGXFSZ (ignored, so
-// the write fails instead) and SIGKILL, which nothing can catch.
+// SIGTERM and SIGINT (noted by the host), SIGPIPE and SIGXFSZ (ignored, by
+// the signal notes and the platform's start, so the write fails instead)
+// and SIGKILL, which nothing can catch.
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGSYS,
                                       SIGTRAP, SIGXCPU, SIGALRM,   SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
                                       SIGIO,   SIGPWR,  SIGSTKFLT};
@@ -37,7 +38,6 @@ struct CrashState {
   int noDelayFd = -1;
   int noDelay = -1;
   std::array<struct sigaction, kFatalSignals.size()> previous{};
-  struct sigaction previousFileSize {};
 };
 CrashState gCrash;
 
@@ -106,10 +106,6 @@ void CrashRestore::Install(const CrashUndo& undo) {
     if (previous == SIG_IGN || (previous != SIG_DFL && !crash)) continue;
     sigaction(signal, &onCrash, nullptr);
   }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &gCrash.previousFileSize);
   installed_ = true;
 }
 
@@ -117,7 +113,6 @@ void CrashRestore::Uninstall() {
   if (!installed_) return;
   gCrash.armed = 0;
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
-  sigaction(SIGXFSZ, &gCrash.previousFileSize, nullptr);
   installed_ = false;
 }
 

@@ -4,8 +4,8 @@
 // SIGQUIT, SIGUSR1, SIGXCPU ...; the host notes SIGHUP, SIGTERM and SIGINT
 // itself) or an exit that skips Finish. What to put back is prepared
 // beforehand, where a signal handler may use it; then the signal does what
-// it did before. SIGXFSZ is ignored meanwhile, so a file-size limit is a
-// failed write like any other.
+// it did before. (A file-size limit is no crash: the platform takes it as a
+// failed write, see file_size_limit.h.)
 #include <termios.h>
 
 #include <optional>

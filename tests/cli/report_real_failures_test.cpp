@@ -1,6 +1,7 @@
 // The report's failures on the real file system, through the built binary:
 // the working directory removed under the program, no free file handle,
-// and a small tmpfs filled up (where we may mount one: as root).
+// a small tmpfs filled up (where we may mount one: as root) and a
+// file-size limit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,6 +47,20 @@ TEST(ReportOnTheRealFileSystem, NoFreeHandleIsError4AndKeepsTheOldReport) {
                                  " ASAN_OPTIONS=verify_asan_link_order=0 exec " + Program(Questionnaire(3)));
   EXPECT_EQ(run.exitCode, 4) << run.output;
   EXPECT_NE(run.output.find("Runtime error 004 at 0001:0020.\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(dir / "apply.nfo"), "old report\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
+// The limit's signal would kill the program before it could say why; the
+// platform takes it as the failed write it is.
+TEST(ReportOnTheRealFileSystem, AFileSizeLimitIsError101NotASignalAndKeepsTheOldReport) {
+  const fs::path dir = FreshDirectory("limited");
+  std::ofstream(dir / "apply.nfo", std::ios::binary) << "old report\r\n";
+  const RunResult run =
+      RunCommand("cd " + ShellQuote(dir.string()) + " && ulimit -f 0 && exec " + Program(Questionnaire(3)));
+  EXPECT_EQ(run.exitCode, 101) << run.output;  // -1 for a death by a signal
+  EXPECT_NE(run.output.find("Runtime error 101 at 0001:01"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir / "apply.nfo"), "old report\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
