@@ -64,7 +64,6 @@ class WebHost : public Host {
  private:
   // Moves the keys that came into the machine's keyboard.
   void Deliver(Machine& machine);
-  bool HasNews() const { return !keys_.empty() || breakPending_; }
   // Shows the machine's picture, the cursor when asked (and in its on phase).
   void Present(const Machine& machine, bool cursor);
   // Puts what the presenter drew on the page's canvas.

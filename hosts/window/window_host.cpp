@@ -16,6 +16,7 @@
 #include "hosts/window/window_canvas.h"
 #include "hosts/window/window_end_signals.h"
 #include "hosts/window/window_keys.h"
+#include "hosts/window/window_module.h"
 #include "hosts/window/window_presenter.h"
 #include "hosts/window/window_video.h"
 #include "hosts/window/window_x11_ends.h"
@@ -332,13 +333,13 @@ void WindowHost::Finish(Machine& /*machine*/, int exitCode, const std::string& l
 
 }  // namespace
 
-bool WindowDisplayAvailable() {
+bool window::DisplayReachable() {
   if (!window::DisplayVariableSet()) return false;
   std::string error;
   return window::StartVideo(error);
 }
 
-std::unique_ptr<Host> CreateWindowHost() {
+std::unique_ptr<Host> window::OpenWindowHost() {
   if (!window::DisplayVariableSet()) {
     throw HostUnavailable(
         "there is no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "

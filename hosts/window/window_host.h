@@ -1,6 +1,8 @@
 #pragma once
 // The window host: the program in a desktop window, shown as a VGA monitor
-// would show it, with the keyboard of the desktop.
+// would show it, with the keyboard of the desktop. The host lives in a
+// module (window_module.h) that these load the first time they are called
+// (window_loader.cpp).
 #include <memory>
 
 #include "machine/host.h"

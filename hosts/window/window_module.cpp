@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 
-#include "hosts/window/window_host.h"
 #include "hosts/window/window_module.h"
 
 namespace {
@@ -19,13 +18,13 @@ void CopyMessage(const char* message, char* out, std::size_t size) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int tyx_window_display_available() {
-  return tyx::WindowDisplayAvailable() ? 1 : 0;
+  return tyx::window::DisplayReachable() ? 1 : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) tyx::Host* tyx_create_window_host(char* error,
                                                                                    std::size_t size) {
   try {
-    return tyx::CreateWindowHost().release();
+    return tyx::window::OpenWindowHost().release();
   } catch (const std::exception& failure) {
     CopyMessage(failure.what(), error, size);
   } catch (...) {

@@ -2,10 +2,22 @@
 // The entry points of the window host module (see window_module.cpp) and
 // where the program looks for it.
 #include <cstddef>
+#include <memory>
+
+#include "machine/host.h"
 
 namespace tyx {
-class Host;
-}
+namespace window {
+
+// Inside the module, what its two entry points call (the program's side,
+// window_host.h, reaches them through the loader): a graphical display is
+// named and the video starts on it; the window opened, or HostUnavailable
+// thrown saying why.
+bool DisplayReachable();
+std::unique_ptr<Host> OpenWindowHost();
+
+}  // namespace window
+}  // namespace tyx
 
 extern "C" {
 typedef int (*TyxWindowDisplayAvailable)();

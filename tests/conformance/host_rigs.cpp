@@ -19,7 +19,7 @@
 #if TYX_HAVE_WINDOW_HOST
 #include <SDL.h>
 
-#include "hosts/window/window_host.h"
+#include "hosts/window/window_module.h"
 #endif
 
 namespace tyx::testing {
@@ -171,7 +171,7 @@ class DoorRig : public ByteRig {
 
 class WindowRig : public HostRig {
  public:
-  WindowRig() : host_(CreateWindowHost()) {}
+  WindowRig() : host_(window::OpenWindowHost()) {}
   Host& host() override { return *host_; }
   // What the desktop hands SDL for typed text, put straight into its queue.
   void TypeAhead(const std::string& keys) override {
