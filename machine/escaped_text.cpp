@@ -63,6 +63,13 @@ std::string EscapedText(std::string_view bytes) {
   return out;
 }
 
-std::string QuotedText(std::string_view bytes) { return "\"" + EscapedText(bytes) + "\""; }
+std::string QuotedText(std::string_view bytes) {
+  // In steps: GCC 12's -Wrestrict misreads "\"" + std::string&& (an insert
+  // at the front) as a copy of 2^63 bytes.
+  std::string quoted = "\"";
+  quoted += EscapedText(bytes);
+  quoted += '"';
+  return quoted;
+}
 
 }  // namespace tyx

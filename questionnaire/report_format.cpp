@@ -73,7 +73,14 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended in steps, as QuotedText is (machine/escaped_text.cpp), which
+// GCC 12's -Wrestrict does not misread.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 // Reads one line's answer into the record; the reason when it is not there.
 std::string ReadLine(const LineShape& shape, std::string_view line, ApplicationRecord& record) {

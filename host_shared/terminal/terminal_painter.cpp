@@ -33,7 +33,10 @@ std::string Position(int column, int row) {
   std::string out(kCsi);
   if (column != 0 || row != 0) {
     out += std::to_string(row + 1);
-    if (column != 0) out += ";" + std::to_string(column + 1);
+    if (column != 0) {  // in steps: GCC 12's -Wrestrict misreads ";" + std::string
+      out += ';';
+      out += std::to_string(column + 1);
+    }
   }
   out.push_back('H');
   return out;

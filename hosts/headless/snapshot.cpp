@@ -59,7 +59,7 @@ void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 void PrepareSnapshotFolder(const std::filesystem::path& directory) {
-  const std::string quoted = "\"" + EscapedText(directory.string()) + "\"";
+  const std::string quoted = QuotedText(directory.string());
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (!std::filesystem::is_directory(directory)) {
