@@ -31,6 +31,12 @@ PicturePresenter::Drawn PicturePresenter::Present(const Machine& machine, const 
   return Draw(area, whole, surface);
 }
 
+void PicturePresenter::SetLook(Look look) {
+  if (look == look_) return;
+  look_ = look;
+  wholeNext_ = true;  // drawn again even where the machine shows what it showed
+}
+
 PicturePresenter::Drawn PicturePresenter::Redraw(Rect area, PictureSurface& surface) {
   if (drawn_.width <= 0 || drawn_.height <= 0) return {};
   frame_ = drawn_;
@@ -56,9 +62,15 @@ PicturePresenter::Drawn PicturePresenter::Draw(Rect area, bool whole, PictureSur
   const PictureSurface::Pixels pixels = surface.Begin(area, whole);
   if (!pixels.data) return {};  // nothing reached the surface: wholeNext_ stays as it was
   if (whole) wholeNext_ = false;
-  scaler_.SetPalette(surface.Colours());
-  const PictureScaler::Rows rows =
-      scaler_.ScaleRows(frame_, {area.width, area.height}, pixels.data, pixels.pitch, firstRow, lastRow);
+  const Size output{area.width, area.height};
+  PictureScaler::Rows rows;
+  if (look_ == Look::Monitor && MonitorLookFits({frame_.width, frame_.height}, output)) {
+    monitor_.SetPalette(surface.Colours());
+    rows = monitor_.ScaleRows(frame_, output, pixels.data, pixels.pitch, firstRow, lastRow);
+  } else {
+    scaler_.SetPalette(surface.Colours());
+    rows = scaler_.ScaleRows(frame_, output, pixels.data, pixels.pitch, firstRow, lastRow);
+  }
   surface.End(area, rows.first, rows.end);
   std::swap(frame_, drawn_);
   return {whole, rows.first, rows.end};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "host_shared/picture/monitor_look.h"
 #include "host_shared/picture/picture_fit.h"
 #include "host_shared/picture/picture_scaler.h"
 #include "host_shared/picture/text_view.h"
@@ -51,6 +52,10 @@ class PicturePresenter {
   // The next picture is drawn whole (a new size, a surface that lost what
   // it showed).
   void DrawWhole() { wholeNext_ = true; }
+  // How the picture looks from the next one on (sharp unless told). The
+  // monitor look shows where the area has room for it (MonitorLookFits).
+  void SetLook(Look look);
+  Look CurrentLook() const { return look_; }
   // The next picture is compared with the drawn one row by row, even if the
   // machine says nothing changed (a new machine whose numbering starts again).
   void Forget() { shown_.reset(); }
@@ -85,6 +90,8 @@ class PicturePresenter {
   IndexedFrame whole_;  // the machine's whole picture, when a view shows part of it
   IndexedFrame drawn_;  // the picture on the surface
   PictureScaler scaler_;
+  Look look_ = Look::Sharp;
+  MonitorScaler monitor_;
 };
 
 }  // namespace tyx::picture

@@ -52,6 +52,15 @@ std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight) {
   return result;
 }
 
+void ScaleRowAcross(const std::uint8_t* pixels, const std::vector<AxisTap>& columns,
+                    const std::array<std::uint32_t, 16>& palette, std::uint32_t* out) {
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    const AxisTap& tap = columns[x];
+    const std::uint32_t colour = palette[pixels[tap.first] & 0x0F];
+    out[x] = tap.weight == 0 ? colour : BlendColours(colour, palette[pixels[tap.second] & 0x0F], tap.weight);
+  }
+}
+
 namespace {
 
 // Two rows of the frame are the same, compared eight bytes at a time. Most
@@ -89,12 +98,8 @@ const std::uint32_t* PictureScaler::ScaledRow(const IndexedFrame& frame, int sou
   const int slot = bufferedRow_[0] == keepRow ? 1 : 0;
   std::vector<std::uint32_t>& buffer = rowBuffers_[slot];
   buffer.resize(columns_.size());
-  const std::uint8_t* pixels = frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width;
-  for (std::size_t x = 0; x < columns_.size(); ++x) {
-    const AxisTap& tap = columns_[x];
-    const std::uint32_t colour = palette_[pixels[tap.first] & 0x0F];
-    buffer[x] = tap.weight == 0 ? colour : BlendColours(colour, palette_[pixels[tap.second] & 0x0F], tap.weight);
-  }
+  ScaleRowAcross(frame.pixels.data() + static_cast<std::size_t>(sourceRow) * frame.width, columns_, palette_,
+                 buffer.data());
   bufferedRow_[slot] = sourceRow;
   return buffer.data();
 }

@@ -76,6 +76,11 @@ class PictureScaler {
   int bufferedRow_[2] = {-1, -1};
 };
 
+// One row of palette indices scaled along the row: output pixel x shows
+// pixels[columns[x].first], blended with its neighbour by the tap's weight.
+void ScaleRowAcross(const std::uint8_t* pixels, const std::vector<AxisTap>& columns,
+                    const std::array<std::uint32_t, 16>& palette, std::uint32_t* out);
+
 // Blends two 0xRRGGBB colours per channel: (a*(256-w) + b*w + 128) / 256.
 // The top byte is a's.
 std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight);

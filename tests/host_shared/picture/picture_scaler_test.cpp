@@ -49,6 +49,47 @@ TEST(WindowPicture, TheWindowStartsAtTwiceTheScreenOrTheLargestThatFits) {
   }
 }
 
+TEST(WindowPicture, OnAScaledDesktopTheWindowTakesWholeMultiplesOfTheScreen) {
+  const struct {
+    Size desktop;
+    double scale;
+    Size window;
+  } cases[] = {
+      {{3840, 2160}, 2.0, {2560, 1920}},  // 192 dpi: 4x, as 2x at 96 dpi
+      {{3840, 2160}, 1.0, {1280, 960}},
+      {{2560, 1440}, 1.5, {1280, 960}},   // 144 dpi: 3x leaves no room for a title bar...
+      {{2880, 1800}, 1.5, {1920, 1440}},  // ...here it does
+      {{2560, 1440}, 2.0, {1280, 960}},  // 4x and 3x too big, 2x fits
+      {{1920, 1080}, 1.25, {1280, 960}},  // 2.5: 2x
+      {{1366, 768}, 2.0, {960, 720}},  // nothing from 2x up fits: as at scale 1
+      {{1920, 1080}, 0.5, {1280, 960}},  // below 1: as at scale 1
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DefaultWindowSize(c.desktop, c.scale), c.window) << c.desktop.width << "x" << c.desktop.height << " at "
+                                                               << c.scale;
+  }
+}
+
+TEST(WindowPicture, IntegerScalingTakesTheLargestWholeMultipleThatFits) {
+  const struct {
+    Size drawable;
+    Size source;
+    Rect area;
+  } cases[] = {
+      {{1280, 960}, {640, 480}, {0, 0, 1280, 960}},
+      {{1600, 1000}, {640, 480}, {160, 20, 1280, 960}},
+      {{1280, 960}, {640, 400}, {0, 80, 1280, 800}},  // text keeps its 16:10
+      {{1920, 1080}, {640, 400}, {320, 140, 1280, 800}},
+      {{3840, 2160}, {640, 480}, {640, 120, 2560, 1920}},
+      {{800, 600}, {640, 480}, {80, 60, 640, 480}},
+      {{600, 450}, {640, 480}, {0, 0, 600, 450}},  // not even 1x: the sharp fit
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitPicture(c.drawable, Scaling::Integer, c.source), c.area) << c.drawable.width << "x" << c.drawable.height;
+    EXPECT_EQ(FitPicture(c.drawable, Scaling::Sharp, c.source), FitPicture(c.drawable));
+  }
+}
+
 TEST(WindowPicture, IntegerScalesRepeatEveryPixelExactly) {
   for (const auto& [source, factor] : {std::pair{480, 2}, std::pair{640, 2}, std::pair{640, 3}, std::pair{400, 1}}) {
     const std::vector<AxisTap> taps = ScaleAxis(source, source * factor);
