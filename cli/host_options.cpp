@@ -95,6 +95,7 @@ void AddHostOptions(CLI::App& app, HostArguments& arguments) {
   AddHeadlessOptions(app, arguments);
   AddTerminalOptions(app, arguments);
   AddDoorOptions(app, arguments.door);
+  AddWindowOptions(app, arguments.window);
 }
 
 std::string TakeHostOptions(const HostArguments& arguments, HostSettings& settings) {
@@ -103,6 +104,7 @@ std::string TakeHostOptions(const HostArguments& arguments, HostSettings& settin
   if (error.empty()) error = TakeHeadlessOptions(arguments, settings.display, settings.headless);
   if (error.empty()) error = TakeTerminalOptions(arguments, settings.display, settings.colours);
   if (error.empty()) error = TakeDoorOptions(arguments.door, settings.display == DisplayChoice::Door, settings.door);
+  if (error.empty()) error = TakeWindowOptions(arguments.window, settings.display, settings.window);
   return error;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/door_options.h"
 #include "cli/host_settings.h"
 #include "cli/option_values.h"
+#include "cli/window_options.h"
 
 namespace tyx {
 
@@ -21,6 +22,7 @@ struct HostArguments {
   bool realTime = false;
   OptionValues colours;  // the terminal's
   DoorArguments door;
+  WindowArguments window;
 };
 
 void AddHostOptions(CLI::App& app, HostArguments& arguments);

@@ -49,9 +49,9 @@ std::unique_ptr<Host> StartHeadless(const HeadlessSettings& settings, const std:
   return std::make_unique<HeadlessHost>(std::move(headless));
 }
 
-std::unique_ptr<Host> StartWindow() {
+std::unique_ptr<Host> StartWindow([[maybe_unused]] const WindowSettings& settings) {
 #if TYX_HAVE_WINDOW_HOST
-  return CreateWindowHost();
+  return CreateWindowHost(settings);
 #else
   throw HostUnavailable("this build has no window host; try --display=terminal or --display=headless");
 #endif
@@ -91,11 +91,12 @@ AssembledHost OnTerminal(TerminalColours colours) {
 }
 #endif
 
-std::unique_ptr<Host> StartAutomatic([[maybe_unused]] TerminalColours colours, bool& onTerminal) {
+std::unique_ptr<Host> StartAutomatic([[maybe_unused]] TerminalColours colours,
+                                     [[maybe_unused]] const WindowSettings& window, bool& onTerminal) {
   onTerminal = false;
   // A window when a graphical display is there, else the terminal we run on.
 #if TYX_HAVE_WINDOW_HOST
-  if (WindowDisplayAvailable()) return StartWindow();
+  if (WindowDisplayAvailable()) return StartWindow(window);
 #endif
 #if TYX_HAVE_TERMINAL_HOST
   if (TerminalAvailable()) {
@@ -110,7 +111,7 @@ std::unique_ptr<Host> StartAutomatic([[maybe_unused]] TerminalColours colours, b
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 && *x11) || (wayland && *wayland)) {
     try {
-      return StartWindow();
+      return StartWindow(window);
     } catch (const HostUnavailable& error) {
       why = std::string("no window opens (") + error.what() + ")";
     }
@@ -128,7 +129,7 @@ AssembledHost AssembleHost(const HostSettings& settings) {
     case DisplayChoice::Headless:
       return OnThisProcess(StartHeadless(settings.headless, settings.programName), false);
     case DisplayChoice::Window:
-      return OnThisProcess(StartWindow(), false);
+      return OnThisProcess(StartWindow(settings.window), false);
     case DisplayChoice::Terminal:
 #if TYX_HAVE_TERMINAL_HOST
       return OnTerminal(settings.colours);
@@ -141,7 +142,7 @@ AssembledHost AssembleHost(const HostSettings& settings) {
       break;
   }
   bool onTerminal = false;
-  std::unique_ptr<Host> host = StartAutomatic(settings.colours, onTerminal);
+  std::unique_ptr<Host> host = StartAutomatic(settings.colours, settings.window, onTerminal);
 #if TYX_HAVE_TERMINAL_HOST
   const bool consoleIsStandardOutput = onTerminal && StandardOutputIsTheTerminal();
 #else

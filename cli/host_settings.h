@@ -8,6 +8,7 @@
 
 #include "hosts/door/door_run.h"
 #include "hosts/terminal/terminal_host.h"
+#include "hosts/window/window_settings.h"
 
 namespace tyx {
 
@@ -27,6 +28,7 @@ struct HostSettings {
   HeadlessSettings headless;
   TerminalColours colours = TerminalColours::Automatic;
   DoorSettings door;
+  WindowSettings window;
 };
 
 }  // namespace tyx

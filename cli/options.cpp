@@ -11,6 +11,18 @@ namespace tyx {
 
 namespace {
 
+// The keys, at the end of --help.
+constexpr const char* kKeysHelp = R"(Keys:
+  At the menu      A apply, B the instructions page, Q quit
+  In an answer     Backspace or Ctrl-S erases a character, Esc or Ctrl-A the line,
+                   Ctrl-D re-types a character of the previous answer, Ctrl-F the
+                   rest of it, Enter ends the answer
+  In the window    Alt+Enter fullscreen; Ctrl+Shift+V pastes the clipboard,
+                   Shift+Insert and the middle button the selection
+  Anywhere         Ctrl-C or Ctrl-Break ends the program, with no report
+
+See man tyx-apply)";
+
 // Words that are no option of ours.
 std::string UnexpectedArguments(const std::vector<std::string>& remaining) {
   if (remaining.empty()) return {};
@@ -36,6 +48,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 
   HostArguments hosts;
   AddHostOptions(app, hosts);
+  app.footer(kKeysHelp);
 
   const auto refuse = [&parsed](const std::string& error) {
     parsed.exitCode = kExitUsage;

@@ -34,7 +34,7 @@ constexpr const char* kTitle = "TyX Apply";
 
 class WindowHost : public Host {
  public:
-  WindowHost();
+  explicit WindowHost(const WindowSettings& settings);
   ~WindowHost() override { Shutdown(); }
 
   Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override;
@@ -85,14 +85,16 @@ class WindowHost : public Host {
   bool trace_ = window::TraceWanted();
   bool firstFrameTraced_ = false;
 
+  WindowSettings settings_;
   window::Beeper beeper_;
 };
 
-WindowHost::WindowHost() {
+WindowHost::WindowHost(const WindowSettings& settings) : settings_(settings) {
   picture::Size size;
-  window_ = window::OpenProgramWindow(kTitle, size);
+  double scale = 1;
+  window_ = window::OpenProgramWindow(kTitle, settings.fullscreen, size, scale);
   try {
-    presenter_ = std::make_unique<window::WindowPresenter>(window::OpenWindowCanvas(window_));
+    presenter_ = std::make_unique<window::WindowPresenter>(window::OpenWindowCanvas(window_), settings);
   } catch (const HostUnavailable&) {
     // A window that cannot be drawn in is no window: it goes at once.
     SDL_DestroyWindow(window_);
@@ -103,8 +105,8 @@ WindowHost::WindowHost() {
   endSignals_.emplace();
   SDL_StartTextInput();
   if (trace_) {
-    std::fprintf(stderr, "tyx-apply: window: %dx%d on %s, drawn through %s\n", size.width, size.height,
-                 SDL_GetCurrentVideoDriver(), presenter_->Describe().c_str());
+    std::fprintf(stderr, "tyx-apply: window: %dx%d on %s at scale %g, drawn through %s\n", size.width, size.height,
+                 SDL_GetCurrentVideoDriver(), scale, presenter_->Describe().c_str());
   }
 }
 
@@ -320,7 +322,9 @@ void WindowHost::ToggleFullscreen() {
   presenter_->Resized();
 }
 
-void WindowHost::Bell() { beeper_.Ring(); }
+void WindowHost::Bell() {
+  if (settings_.bell == WindowBell::Speaker) beeper_.Ring();
+}
 
 void WindowHost::Finish(Machine& /*machine*/, int exitCode, const std::string& lastLine) {
   if (finished_) return;
@@ -339,13 +343,13 @@ bool window::DisplayReachable() {
   return window::StartVideo(error);
 }
 
-std::unique_ptr<Host> window::OpenWindowHost() {
+std::unique_ptr<Host> window::OpenWindowHost(const WindowSettings& settings) {
   if (!window::DisplayVariableSet()) {
     throw HostUnavailable(
         "there is no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "try --display=terminal or --display=headless");
   }
-  return std::make_unique<WindowHost>();
+  return std::make_unique<WindowHost>(settings);
 }
 
 }  // namespace tyx

@@ -5,6 +5,7 @@
 // (window_loader.cpp).
 #include <memory>
 
+#include "hosts/window/window_settings.h"
 #include "machine/host.h"
 
 namespace tyx {
@@ -14,7 +15,8 @@ namespace tyx {
 // CreateWindowHost.
 bool WindowDisplayAvailable();
 
-// Opens the window. Throws HostUnavailable saying why when it cannot.
-std::unique_ptr<Host> CreateWindowHost();
+// Opens the window as `settings` say. Throws HostUnavailable saying why when
+// it cannot.
+std::unique_ptr<Host> CreateWindowHost(const WindowSettings& settings = {});
 
 }  // namespace tyx

@@ -65,14 +65,14 @@ bool WindowDisplayAvailable() {
   return available && available() != 0;
 }
 
-std::unique_ptr<Host> CreateWindowHost() {
+std::unique_ptr<Host> CreateWindowHost(const WindowSettings& settings) {
   const auto create = Entry<TyxCreateWindowHost>("tyx_create_window_host");
   if (!create) {
     const std::string& why = WindowModule().error;
     throw HostUnavailable("cannot load the window host: " + (why.empty() ? std::string("entry point missing") : why));
   }
   char error[512] = {};
-  Host* host = create(error, sizeof error);
+  Host* host = create(&settings, error, sizeof error);
   if (!host) throw HostUnavailable(error);
   return std::unique_ptr<Host>(host);
 }

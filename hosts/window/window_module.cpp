@@ -21,10 +21,10 @@ extern "C" __attribute__((visibility("default"))) int tyx_window_display_availab
   return tyx::window::DisplayReachable() ? 1 : 0;
 }
 
-extern "C" __attribute__((visibility("default"))) tyx::Host* tyx_create_window_host(char* error,
-                                                                                   std::size_t size) {
+extern "C" __attribute__((visibility("default"))) tyx::Host* tyx_create_window_host(
+    const tyx::WindowSettings* settings, char* error, std::size_t size) {
   try {
-    return tyx::window::OpenWindowHost().release();
+    return tyx::window::OpenWindowHost(settings ? *settings : tyx::WindowSettings{}).release();
   } catch (const std::exception& failure) {
     CopyMessage(failure.what(), error, size);
   } catch (...) {

@@ -4,25 +4,27 @@
 #include <cstddef>
 #include <memory>
 
+#include "hosts/window/window_settings.h"
 #include "machine/host.h"
 
 namespace tyx {
 namespace window {
 
-// Inside the module, what its two entry points call (the program's side,
+// Inside the module, what its entry points call (the program's side,
 // window_host.h, reaches them through the loader): a graphical display is
-// named and the video starts on it; the window opened, or HostUnavailable
-// thrown saying why.
+// named and the video starts on it; the window opened as `settings` say, or
+// HostUnavailable thrown saying why.
 bool DisplayReachable();
-std::unique_ptr<Host> OpenWindowHost();
+std::unique_ptr<Host> OpenWindowHost(const WindowSettings& settings = {});
 
 }  // namespace window
 }  // namespace tyx
 
 extern "C" {
 typedef int (*TyxWindowDisplayAvailable)();
-// Returns the new host, or null with a message in error.
-typedef tyx::Host* (*TyxCreateWindowHost)(char* error, std::size_t size);
+// Returns the new host, or null with a message in error. The program and
+// the module are built together, so they share the settings' layout.
+typedef tyx::Host* (*TyxCreateWindowHost)(const tyx::WindowSettings* settings, char* error, std::size_t size);
 }
 
 namespace tyx {

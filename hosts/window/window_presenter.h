@@ -10,6 +10,7 @@
 
 #include "host_shared/picture/picture_presenter.h"
 #include "hosts/window/window_canvas.h"
+#include "hosts/window/window_settings.h"
 #include "machine/frame.h"
 #include "machine/machine.h"
 
@@ -17,7 +18,10 @@ namespace tyx::window {
 
 class WindowPresenter {
  public:
-  explicit WindowPresenter(std::unique_ptr<WindowCanvas> canvas) : canvas_(std::move(canvas)) {}
+  WindowPresenter(std::unique_ptr<WindowCanvas> canvas, const WindowSettings& settings)
+      : canvas_(std::move(canvas)), scaling_(settings.scaling) {
+    presenter_.SetLook(settings.look);
+  }
 
   std::string Describe() const { return canvas_->Describe(); }
   // The window changed size (or fullscreen): the next picture is drawn whole.
@@ -34,6 +38,7 @@ class WindowPresenter {
 
  private:
   std::unique_ptr<WindowCanvas> canvas_;
+  picture::Scaling scaling_;
   bool resized_ = true;
   bool exposed_ = false;
   picture::Size drawable_;

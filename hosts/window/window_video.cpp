@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/window/desktop_scale.h"
 #include "hosts/window/wayland_seat.h"
 #include "machine/host.h"
 #include "machine/machine.h"
@@ -128,14 +129,24 @@ void StopVideo() {
   videoStarted = false;
 }
 
-SDL_Window* OpenProgramWindow(const char* title, picture::Size& size) {
+double DesktopScale() {
+  // SDL's Wayland windows are sized in the compositor's units and drawn at
+  // its output scale; on X11 a window's size is in pixels.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "x11") == 0 ? X11DesktopScale() : 1.0;
+}
+
+SDL_Window* OpenProgramWindow(const char* title, bool fullscreen, picture::Size& size, double& scale) {
   std::string error;
   if (!StartVideo(error)) throw HostUnavailable("cannot reach the graphical display: " + error);
   SDL_Rect usable{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  size = picture::DefaultWindowSize({usable.w, usable.h});
-  SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                        size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  scale = DesktopScale();
+  size = picture::DefaultWindowSize({usable.w, usable.h}, scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window =
+      SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
   if (!window) {
     error = SDL_GetError();
     StopVideo();

@@ -20,10 +20,11 @@ bool StartVideo(std::string& error);
 void StopVideo();
 
 // Starts the video and opens the program's resizable window, centred, at
-// its default size for the display (set in `size`), no smaller than the
-// graphics screen. Throws HostUnavailable, with the video stopped again,
+// its default size for the display and the desktop's scale (set in `size`
+// and `scale`), no smaller than the graphics screen; in fullscreen from the
+// start when asked. Throws HostUnavailable, with the video stopped again,
 // when there is no display or no window.
-SDL_Window* OpenProgramWindow(const char* title, picture::Size& size);
+SDL_Window* OpenProgramWindow(const char* title, bool fullscreen, picture::Size& size, double& scale);
 
 // Whether TYX_WINDOW_TRACE asks for the window's trace on stderr.
 bool TraceWanted();

@@ -67,6 +67,13 @@ TEST(Binary, WrongOptionsAndScriptsExit64SayingWhatIsWrong) {
       {{"--colours=256"}, "--colours=256 is not a colour depth: choose 16 or 24bit"},
       {{"--display=headless", "--keys=q", "--colours=16"}, "--colours is for the terminal display"},
       {{"--display=window", "--colors=24bit"}, "--colours is for the terminal display"},
+      {{"--look=crt"}, "--look=crt is not a look: choose sharp or monitor"},
+      {{"--scale=2"}, "--scale=2 is not a way to scale: choose sharp or integer"},
+      {{"--bell=loud"}, "--bell=loud is not a bell: choose speaker or off"},
+      {{"--bell=off", "--bell=speaker"}, "--bell is given more than once"},
+      {{"--display=terminal", "--look=monitor"}, "--look is for the window display; it cannot go with --display=terminal"},
+      {{"--display=headless", "--keys=q", "--fullscreen"}, "--fullscreen is for the window display; it cannot go with --display=headless"},
+      {{"--display=door", "--scale=integer"}, "--scale is for the window display"},
       {{"--display=headless"}, "needs a key script"},
       {{"--display=headless", "--keys="}, "--keys needs a value: --keys=SCRIPT"},
       {{"--display=headless", "--keys=a{Bogus}"}, "unknown key name"},
@@ -97,9 +104,15 @@ TEST(Binary, HelpNamesTheChoicesAndAnOutputThatFailsIsAnError) {
   const RunResult help = RunBinary({"--help"}, dir);
   EXPECT_EQ(help.exitCode, 0);
   for (const char* shown : {"--display window|terminal|headless", "--keys SCRIPT", "--keys-file FILE",
-                            "--snapshots DIR", "--real-time", "--colours,--colors 16|24bit", "--version"}) {
+                            "--snapshots DIR", "--real-time", "--colours,--colors 16|24bit", "--version",
+                            "--scale sharp|integer", "--look sharp|monitor", "--bell speaker|off", "--fullscreen"}) {
     EXPECT_NE(help.output.find(shown), std::string::npos) << shown << "\n" << help.output;
   }
+  // It ends with the keys and where to read more.
+  EXPECT_NE(help.output.find("\nKeys:\n"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("Ctrl+Shift+V"), std::string::npos) << help.output;
+  EXPECT_EQ(help.output.substr(help.output.size() - std::string("See man tyx-apply\n").size()), "See man tyx-apply\n")
+      << help.output;
   EXPECT_EQ(help.output.find("ENUM"), std::string::npos) << help.output;
 
   for (const char* option : {"--help", "--version"}) {

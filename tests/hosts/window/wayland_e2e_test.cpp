@@ -102,7 +102,7 @@ TEST(WaylandEndToEnd, TheMenuShowsOnACompositorWithoutX) {
 
   WindowRun run(compositor.ForClients(), dir / "window", true);
   const std::string opened = run.AwaitTrace("window: ", 60s);
-  EXPECT_NE(opened.find(" on wayland, drawn through "), std::string::npos) << run.Stderr();
+  EXPECT_NE(opened.find(" on wayland at scale 1, drawn through "), std::string::npos) << run.Stderr();
   EXPECT_NE(run.AwaitTrace("first frame", 60s), "") << run.Stderr();
   const auto capture = [&] {
     Picture shot = ParseXwd(Shell(display.Name(), "xwd -silent -id " + outputWindow));
