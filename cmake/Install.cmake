@@ -119,8 +119,12 @@ if(TARGET tyx_window_module)
   list(APPEND CPACK_COMPONENTS_ALL window)
   set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS tyx-apply-window)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME tyx-apply-window)
-  # Added to what dpkg-shlibdeps finds (SDL2): the program that loads it.
-  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tyx-apply (= ${PROJECT_VERSION})")
+  # Added to what dpkg-shlibdeps finds (SDL2): the program that loads it,
+  # and the libdecor plugin that draws the title bar on Wayland compositors
+  # that draw none (libdecor only recommends it, and a machine installed
+  # without recommends would fall back on no decorations, saying so on stderr).
+  set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
+      "tyx-apply (= ${PROJECT_VERSION}), libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
   set(CPACK_DEBIAN_WINDOW_DESCRIPTION [[the application program of TyX in a desktop window
 The window host of tyx-apply: the whole program in a window that looks like
 a VGA monitor showing it, every mode scaled sharply into the same 4:3

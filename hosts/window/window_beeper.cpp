@@ -1,45 +1,64 @@
 #include "hosts/window/window_beeper.h"
 
-#include <algorithm>
+#include <dlfcn.h>
 
 namespace tyx::window {
+
+namespace {
+
+// ALSA's error handler, as its header declares it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints every failure to stderr by itself ("ALSA lib ...: cannot find
+// card '0'", eight lines on a machine without sound). SDL loads ALSA when its
+// audio starts; loaded first, the library's one error handler is ours, and it
+// stays ours since this reference is never dropped.
+void QuietenAlsa() {
+  static const bool quietened = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return false;  // no ALSA: nothing to quieten
+    using SetHandler = int (*)(AlsaErrorHandler);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(IgnoreAlsaError);
+    return true;
+  }();
+  (void)quietened;
+}
+
+}  // namespace
 
 void Beeper::Ring() {
   if (failed_) return;
   if (!device_) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    QuietenAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       failed_ = true;
       return;
     }
+    audioStarted_ = true;
     SDL_AudioSpec want{};
-    want.freq = 22050;
+    want.freq = kBeepRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (!device_) {
+      // No sound here: none is tried again, and nothing of the audio stays.
       failed_ = true;
+      Close();
       return;
     }
-    if (beep_.empty()) {
-      // 200 ms of a square wave near the PC speaker's beep, faded in and out
-      // so it does not click.
-      constexpr int kRate = 22050, kLength = kRate / 5, kFade = kRate / 200;
-      beep_.resize(kLength);
-      for (int i = 0; i < kLength; ++i) {
-        const int level = std::min({i, kLength - 1 - i, kFade});
-        const bool high = (i * 2 * 896 / kRate) % 2 == 0;
-        beep_[static_cast<std::size_t>(i)] = static_cast<Sint16>((high ? 4000 : -4000) * level / kFade);
-      }
-    }
+    if (beep_.empty()) beep_ = BeepSamples();
     SDL_PauseAudioDevice(device_, 0);
   }
-  const Uint32 bytes = static_cast<Uint32>(beep_.size() * sizeof(Sint16));
+  const Uint32 bytes = static_cast<Uint32>(beep_.size() * sizeof(std::int16_t));
   if (SDL_GetQueuedAudioSize(device_) > bytes) return;  // a beep is still sounding
   SDL_QueueAudio(device_, beep_.data(), bytes);
-  // Close the device once the beep has played: an open device keeps SDL's
-  // audio thread running.
-  closeDue_ = Clock::now() + std::chrono::milliseconds(200 * 2 + 100);
+  // Stop the audio once the beep has played: an open device keeps SDL's
+  // audio thread running, and its subsystem a sound server's connection.
+  closeDue_ = Clock::now() + std::chrono::milliseconds(kBeepMs * 2 + 100);
 }
 
 void Beeper::CloseWhenDone() {
@@ -56,6 +75,8 @@ void Beeper::CloseWhenDone() {
 void Beeper::Close() {
   if (device_) SDL_CloseAudioDevice(device_);
   device_ = 0;
+  if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audioStarted_ = false;
   closeDue_.reset();
 }
 

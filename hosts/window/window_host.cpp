@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host_shared/picture/blink.h"
 #include "host_shared/picture/blink_schedule.h"
@@ -55,6 +56,8 @@ class WindowHost : public Host {
   void Act(const window::KeyAction& action, Machine& machine);
   void Press(KeyPress key, Machine& machine);
   void ActOnUndecided(Machine& machine);
+  // Types the primary selection's text (with `selection`) or the clipboard's.
+  void Paste(bool selection, Machine& machine);
   // When the picture next changes by itself: the cursor or blinking text.
   std::optional<Clock::time_point> NextWake(const Machine& machine, bool cursor);
   void Present(const Machine& machine, bool cursor);
@@ -233,6 +236,10 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
       }
       break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+      // The middle button pastes the selection, as in a terminal.
+      if (event.button.button == SDL_BUTTON_MIDDLE) Paste(true, machine);
+      break;
     case SDL_TEXTINPUT:
       if (undecided_) {
         const Stroke stroke = *undecided_;
@@ -263,6 +270,12 @@ void WindowHost::Act(const window::KeyAction& action, Machine& machine) {
     case window::KeyAction::Kind::ToggleFullscreen:
       ToggleFullscreen();
       break;
+    case window::KeyAction::Kind::PasteClipboard:
+      Paste(false, machine);
+      break;
+    case window::KeyAction::Kind::PasteSelection:
+      Paste(true, machine);
+      break;
     case window::KeyAction::Kind::None:
       break;
   }
@@ -277,6 +290,20 @@ void WindowHost::Press(KeyPress key, Machine& machine) {
     }
   }
   machine.keyboard.Press(key);
+}
+
+void WindowHost::Paste(bool selection, Machine& machine) {
+  // The selection where there is one, else the clipboard (a desktop with
+  // no primary selection, or nothing selected).
+  char* text = selection ? SDL_GetPrimarySelectionText() : nullptr;
+  if (!text || !*text) {
+    SDL_free(text);
+    text = SDL_GetClipboardText();
+  }
+  const std::vector<std::uint8_t> codes = window::PastedCodes(text ? text : "");
+  SDL_free(text);
+  if (trace_) std::fprintf(stderr, "tyx-apply: window: paste of %zu keys\n", codes.size());
+  for (const std::uint8_t code : codes) Press(KeyPress::Plain(code), machine);
 }
 
 void WindowHost::ActOnUndecided(Machine& machine) {

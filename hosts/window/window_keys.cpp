@@ -86,6 +86,8 @@ KeyAction MapKeyDown(const KeyDown& down) {
       if (down.letter < 'a' || down.letter > 'z') return Nothing(text);
       if (ctrl) {
         if (down.letter == 'c') return {KeyAction::Kind::Break, {}, StrokeText::Dropped};
+        // As in a terminal, where Ctrl+V is the program's own.
+        if (down.letter == 'v' && m.shift && !alt) return {KeyAction::Kind::PasteClipboard, {}, StrokeText::Dropped};
         return Press(KeyPress::Plain(CtrlCode(down.letter)), text);
       }
       if (alt) return Press(KeyPress::Extended(LetterScanCode(down.letter)), text);
@@ -95,11 +97,26 @@ KeyAction MapKeyDown(const KeyDown& down) {
     default:
       break;
   }
+  if (down.key == Key::Insert && m.shift && !ctrl && !alt) {
+    return {KeyAction::Kind::PasteSelection, {}, StrokeText::Dropped};
+  }
   // With Num Lock on the keypad types its digits as text.
   if (IsKeypadDigitOrPeriod(down.key) && m.numLock && !alt && !ctrl) return Nothing(StrokeText::Typed);
   const std::uint8_t scan = ExtendedScanCode(down.key);
   if (scan == 0) return Nothing(text);
   return Press(KeyPress::Extended(scan), text);
+}
+
+std::vector<std::uint8_t> PastedCodes(std::string_view utf8) {
+  std::vector<std::uint8_t> codes;
+  for (const std::uint8_t code : TypedCodes(utf8)) {
+    // Code page 437 draws glyphs for codes below 32 (U+263A is 1), but the
+    // program reads those as control keys (1 is Ctrl-A, erase the line).
+    if (code < 0x20) continue;
+    if (codes.size() == kPasteLimit) break;
+    codes.push_back(code);
+  }
+  return codes;
 }
 
 bool IsAltGrText(const KeyDown& key, std::string_view utf8) {

@@ -65,6 +65,8 @@ struct KeyAction {
     Press,             // `press` goes to the keyboard
     Break,             // Ctrl-Break
     ToggleFullscreen,  // the window's own hotkey, Alt+Enter
+    PasteClipboard,    // Ctrl+Shift+V: the clipboard's text typed as keys
+    PasteSelection,    // Shift+Insert: the primary selection's
   };
   Kind kind = Kind::None;
   KeyPress press;
@@ -73,6 +75,12 @@ struct KeyAction {
 };
 
 KeyAction MapKeyDown(const KeyDown& key);
+
+// What a paste types: the text's characters as typed characters become
+// code page 437 codes, the printable ones only (no control codes, which the
+// program would take as keys), at most as many as a line holds.
+inline constexpr std::size_t kPasteLimit = 126;
+std::vector<std::uint8_t> PastedCodes(std::string_view utf8);
 
 // For StrokeText::Decides: whether the stroke's text (UTF-8) is AltGr's
 // character rather than the key's own (in either case).

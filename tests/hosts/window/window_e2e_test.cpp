@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -64,6 +66,16 @@ class Desktop {
     Shell(display_, "xdotool type --delay 40 " + ShellQuote(text));
   }
   Picture Capture() const { return ParseXwd(Shell(display_, "xwd -silent -id " + window_)); }
+  // Makes `text` the primary selection or the clipboard, owned by xsel
+  // (which stays behind to serve it, until the X server ends).
+  void Select(const std::string& text, bool clipboard, const fs::path& folder) const {
+    const fs::path file = folder / "selected.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    Shell(display_, std::string("xsel --input ") + (clipboard ? "--clipboard" : "--primary") + " <" +
+                        ShellQuote(file.string()) + " >/dev/null");
+  }
+  // The middle button over the window.
+  void MiddleClick() const { Shell(display_, "xdotool mousemove --window " + window_ + " 640 480 click 2"); }
 
   // Captures the window until it shows one of `expected`; on failure leaves
   // the last capture and the expectation as PPM files in `folder`.
@@ -84,6 +96,7 @@ struct Answer {
 
 TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   SKIP_WITHOUT_X_TOOLS();
+  if (!HaveTool("xsel")) GTEST_SKIP() << "xsel is not installed";
   const fs::path dir = FreshDirectory("window-e2e");
   const fs::path snapshots = dir / "headless/snapshots";
   const std::vector<std::string> answers = {"Ada",  "ADA",   "Sverige", "23", "f", "TyX", "none",
@@ -106,7 +119,8 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
   Desktop desktop(display);
   ASSERT_TRUE(desktop.UseLayout(nullptr));
-  WindowRun run(OnX(display.Name()), dir / "window");
+  // Traced: a paste says when it was taken, so the next one may select anew.
+  WindowRun run(OnX(display.Name()), dir / "window", true);
   ASSERT_TRUE(desktop.FindWindow()) << run.Stderr();
   const Picture first = desktop.Capture();
   ASSERT_EQ(first.width, 1280);
@@ -123,11 +137,31 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   EXPECT_TRUE(desktop.Await(Expected(snapshots, "info", size), 30s, dir, "info"));
   // Typed ahead: the program takes each key when it asks for one.
   desktop.Key("x F7");
-  for (const std::string& answer : answers) {
-    desktop.Type(answer);
+  // Three answers pasted, one from each place a paste comes from: the
+  // country (Shift+Insert) and the years (the middle button) from the
+  // primary selection, the e-mail address from the clipboard (Ctrl+Shift+V).
+  // What they type is what the headless host was typed; a line break and a
+  // tab in them are left out.
+  std::size_t traced = 0;
+  const auto paste = [&](const std::string& selected, bool clipboard, const std::function<void()>& how) {
+    desktop.Select(selected, clipboard, dir);
+    how();
+    const std::string taken = run.AwaitTrace("paste of", 30s, traced);
+    EXPECT_NE(taken, "") << selected;
+    traced = run.Stderr().find(taken, traced) + taken.size();
+  };
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i] == "Sverige") {
+      paste("Sver\tige\n", false, [&] { desktop.Key("shift+Insert"); });
+    } else if (answers[i] == "5 \xC3\xA5r") {
+      paste(answers[i], false, [&] { desktop.MiddleClick(); });
+    } else {
+      desktop.Type(answers[i]);
+    }
     desktop.Key("Return");
   }
-  desktop.Type("y" + email);
+  desktop.Type("y");
+  paste(email + "\n", true, [&] { desktop.Key("ctrl+shift+v"); });
   desktop.Key("Return");
   // Every prompt types out in real time: about 80 seconds.
   EXPECT_TRUE(desktop.Await(Expected(snapshots, "closing", size), 180s, dir, "closing"));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tyx::window {
 namespace {
@@ -25,6 +27,7 @@ Modifiers RightAlt() { Modifiers m; m.rightAlt = true; return m; }
 Modifiers AltGr() { Modifiers m; m.altGr = true; return m; }
 Modifiers CtrlRightAlt() { Modifiers m; m.leftCtrl = true; m.rightAlt = true; return m; }
 Modifiers NumLock() { Modifiers m; m.numLock = true; return m; }
+Modifiers CtrlShift() { Modifiers m; m.leftCtrl = true; m.shift = true; return m; }
 
 constexpr StrokeText kTyped = StrokeText::Typed;
 constexpr StrokeText kDropped = StrokeText::Dropped;
@@ -39,6 +42,7 @@ KeyAction Extended(std::uint8_t scan, StrokeText text = kTyped) {
 KeyAction Nothing(StrokeText text) { return {KeyAction::Kind::None, {}, text}; }
 KeyAction Break() { return {KeyAction::Kind::Break, {}, kDropped}; }
 KeyAction Fullscreen() { return {KeyAction::Kind::ToggleFullscreen, {}, kDropped}; }
+KeyAction Paste(KeyAction::Kind from) { return {from, {}, kDropped}; }
 
 TEST(WindowKeys, KeyStrokesBecomeThePcsCodes) {
   const struct {
@@ -89,8 +93,33 @@ TEST(WindowKeys, KeyStrokesBecomeThePcsCodes) {
       {"AltGr+Enter is Enter", Down(Key::Enter, CtrlRightAlt()), Plain(13)},
       {"Ctrl+digit types nothing", Down(Key::Other, Ctrl()), Nothing(kDropped)},
       {"Alt+digit: its text decides", Down(Key::Other, Alt()), Nothing(kDecides)},
+      {"Ctrl+Shift+V pastes the clipboard", Down(Key::Letter, CtrlShift(), 'v'), Paste(KeyAction::Kind::PasteClipboard)},
+      {"Ctrl+V is the program's code 22", Down(Key::Letter, Ctrl(), 'v'), Plain(22, kDropped)},
+      {"Shift+Insert pastes the selection", Down(Key::Insert, Shift()), Paste(KeyAction::Kind::PasteSelection)},
+      {"Ctrl+Shift+Insert is Ins", Down(Key::Insert, CtrlShift()), Extended(82, kDropped)},
   };
   for (const auto& c : cases) EXPECT_EQ(MapKeyDown(c.down), c.expected) << c.what;
+}
+
+TEST(WindowKeys, APasteTypesPrintableCodePage437CodesUpToALine) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::uint8_t> codes;
+  } cases[] = {
+      {"an address", "ada@example.org", {'a', 'd', 'a', '@', 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'o', 'r', 'g'}},
+      {"accents as typed", "5 \xC3\xA5r", {'5', ' ', 134, 'r'}},
+      {"line breaks, tabs and escapes left out", "a\r\nb\tc\x1b[2J", {'a', 'b', 'c', '[', '2', 'J'}},
+      {"glyphs that are control codes left out", "\xE2\x98\xBA!", {'!'}},  // U+263A would be 1, Ctrl-A
+      {"characters without a code left out", "\xE2\x82\xAC" "1", {'1'}},    // the euro sign
+      {"malformed bytes left out", "x\xFF\xC3y", {'x', 'y'}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PastedCodes(c.text), c.codes) << c.what;
+  // At most a line: the rest of a long text is dropped.
+  const std::vector<std::uint8_t> long_ = PastedCodes(std::string(300, 'x'));
+  EXPECT_EQ(long_, std::vector<std::uint8_t>(kPasteLimit, 'x'));
+  EXPECT_EQ(kPasteLimit, 126u);
 }
 
 TEST(WindowKeys, AltLettersGiveTheMakeCodesOfTheirKeys) {
