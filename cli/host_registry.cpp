@@ -77,6 +77,14 @@ AssembledHost AssembleDoor([[maybe_unused]] DoorSettings settings, [[maybe_unuse
 #endif
 }
 
+#if TYX_HAVE_WINDOW_HOST
+// The window's title says where the report went once it is saved.
+AssembledHost OnWindow(std::unique_ptr<Host> host) {
+  std::unique_ptr<FileSystem> files = CreateWindowFiles(*host, std::make_unique<PosixFileSystem>());
+  return {std::move(host), std::move(files), std::make_unique<ProcessOutput>(false)};
+}
+#endif
+
 // The host of a process that shows the program itself: on the terminal
 // host, standard output may be the very terminal it shows.
 AssembledHost OnThisProcess(std::unique_ptr<Host> host, bool consoleIsStandardOutput) {
@@ -129,7 +137,11 @@ AssembledHost AssembleHost(const HostSettings& settings) {
     case DisplayChoice::Headless:
       return OnThisProcess(StartHeadless(settings.headless, settings.programName), false);
     case DisplayChoice::Window:
+#if TYX_HAVE_WINDOW_HOST
+      return OnWindow(StartWindow(settings.window));
+#else
       return OnThisProcess(StartWindow(settings.window), false);
+#endif
     case DisplayChoice::Terminal:
 #if TYX_HAVE_TERMINAL_HOST
       return OnTerminal(settings.colours);
@@ -143,6 +155,9 @@ AssembledHost AssembleHost(const HostSettings& settings) {
   }
   bool onTerminal = false;
   std::unique_ptr<Host> host = StartAutomatic(settings.colours, settings.window, onTerminal);
+#if TYX_HAVE_WINDOW_HOST
+  if (!onTerminal) return OnWindow(std::move(host));  // the other host it starts
+#endif
 #if TYX_HAVE_TERMINAL_HOST
   const bool consoleIsStandardOutput = onTerminal && StandardOutputIsTheTerminal();
 #else

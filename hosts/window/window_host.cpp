@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "host_shared/picture/blink.h"
 #include "host_shared/picture/blink_schedule.h"
+#include "hosts/window/saved_report_files.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_beeper.h"
 #include "hosts/window/window_canvas.h"
@@ -42,6 +44,9 @@ class WindowHost : public Host {
   Waited WaitForKey(Machine& machine) override;
   void Bell() override;
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
+
+  // The report `name` was saved in the working folder: the title says so.
+  void ReportSaved(const std::string& name);
 
  private:
   std::uint64_t ElapsedMs(Clock::time_point at) const {
@@ -362,6 +367,14 @@ void WindowHost::Finish(Machine& /*machine*/, int exitCode, const std::string& l
   Shutdown();
 }
 
+void WindowHost::ReportSaved(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  const std::string title = window::SavedReportTitle(kTitle, name, error ? std::string(".") : folder.string());
+  if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  if (trace_) std::fprintf(stderr, "tyx-apply: window: title %s\n", title.c_str());
+}
+
 }  // namespace
 
 bool window::DisplayReachable() {
@@ -377,6 +390,12 @@ std::unique_ptr<Host> window::OpenWindowHost(const WindowSettings& settings) {
         "try --display=terminal or --display=headless");
   }
   return std::make_unique<WindowHost>(settings);
+}
+
+std::unique_ptr<FileSystem> window::WindowFiles(Host& window, std::unique_ptr<FileSystem> files) {
+  auto& host = dynamic_cast<WindowHost&>(window);
+  return std::make_unique<window::SavedReportFiles>(std::move(files),
+                                                    [&host](const std::string& name) { host.ReportSaved(name); });
 }
 
 }  // namespace tyx

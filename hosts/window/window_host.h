@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "hosts/window/window_settings.h"
+#include "machine/file_system.h"
 #include "machine/host.h"
 
 namespace tyx {
@@ -18,5 +19,10 @@ bool WindowDisplayAvailable();
 // Opens the window as `settings` say. Throws HostUnavailable saying why when
 // it cannot.
 std::unique_ptr<Host> CreateWindowHost(const WindowSettings& settings = {});
+
+// The file system a session in `window` (a host CreateWindowHost made)
+// writes through: `files`, with the window's title saying where the report
+// went once it is saved.
+std::unique_ptr<FileSystem> CreateWindowFiles(Host& window, std::unique_ptr<FileSystem> files);
 
 }  // namespace tyx

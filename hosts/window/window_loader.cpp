@@ -77,4 +77,12 @@ std::unique_ptr<Host> CreateWindowHost(const WindowSettings& settings) {
   return std::unique_ptr<Host>(host);
 }
 
+std::unique_ptr<FileSystem> CreateWindowFiles(Host& window, std::unique_ptr<FileSystem> files) {
+  const auto create = Entry<TyxCreateWindowFiles>("tyx_create_window_files");
+  // A window exists, so the module is loaded; without the entry the files
+  // stay as they are.
+  if (!create) return files;
+  return std::unique_ptr<FileSystem>(create(&window, files.release()));
+}
+
 }  // namespace tyx

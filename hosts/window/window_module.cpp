@@ -1,9 +1,10 @@
 // The window host as a module the program loads only when it shows a window,
 // so SDL and the desktop's libraries cost nothing to a headless or terminal
-// run. Only these two functions are exported.
+// run. Only these three functions are exported.
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "hosts/window/window_module.h"
 
@@ -31,4 +32,9 @@ extern "C" __attribute__((visibility("default"))) tyx::Host* tyx_create_window_h
     CopyMessage("the window host failed to start", error, size);
   }
   return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) tyx::FileSystem* tyx_create_window_files(tyx::Host* window,
+                                                                                          tyx::FileSystem* files) {
+  return tyx::window::WindowFiles(*window, std::unique_ptr<tyx::FileSystem>(files)).release();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "hosts/window/window_settings.h"
+#include "machine/file_system.h"
 #include "machine/host.h"
 
 namespace tyx {
@@ -13,9 +14,11 @@ namespace window {
 // Inside the module, what its entry points call (the program's side,
 // window_host.h, reaches them through the loader): a graphical display is
 // named and the video starts on it; the window opened as `settings` say, or
-// HostUnavailable thrown saying why.
+// HostUnavailable thrown saying why; the file system of a session in that
+// window around `files`.
 bool DisplayReachable();
 std::unique_ptr<Host> OpenWindowHost(const WindowSettings& settings = {});
+std::unique_ptr<FileSystem> WindowFiles(Host& window, std::unique_ptr<FileSystem> files);
 
 }  // namespace window
 }  // namespace tyx
@@ -25,6 +28,8 @@ typedef int (*TyxWindowDisplayAvailable)();
 // Returns the new host, or null with a message in error. The program and
 // the module are built together, so they share the settings' layout.
 typedef tyx::Host* (*TyxCreateWindowHost)(const tyx::WindowSettings* settings, char* error, std::size_t size);
+// Takes `files` over and returns the window's file system around it.
+typedef tyx::FileSystem* (*TyxCreateWindowFiles)(tyx::Host* window, tyx::FileSystem* files);
 }
 
 namespace tyx {

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/window/window_host.h"
+#include "hosts/window/window_module.h"
 #include "machine/machine.h"
 #include "tests/hosts/window/virtual_display.h"
 #include "tests/hosts/window/window_e2e_support.h"
@@ -76,7 +76,7 @@ std::optional<Counts> RingInAChild(const std::string& display, const std::vector
     close(err);
     Counts counts;
     try {
-      std::unique_ptr<Host> host = CreateWindowHost();
+      std::unique_ptr<Host> host = window::OpenWindowHost();
       Machine machine;
       // The window settles first: whatever it starts is there before the bell.
       host->PauseUntil(machine, 500);

@@ -74,6 +74,10 @@ class Desktop {
     Shell(display_, std::string("xsel --input ") + (clipboard ? "--clipboard" : "--primary") + " <" +
                         ShellQuote(file.string()) + " >/dev/null");
   }
+  std::string Title() const {
+    const std::string name = Shell(display_, "xdotool getwindowname " + window_);
+    return name.substr(0, name.find('\n'));
+  }
   // The middle button over the window.
   void MiddleClick() const { Shell(display_, "xdotool mousemove --window " + window_ + " 640 480 click 2"); }
 
@@ -107,7 +111,7 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   // the window is checked at.
   std::string script = "{Snap:menu}b{Snap:info}x{F7}";
   for (const std::string& answer : answers) script += answer + "{Enter}";
-  script += "y" + email + "{Enter}{Snap:closing}{PgDn}";
+  script += "y" + email + "{Enter}{Snap:closing} q";
   fs::create_directories(dir / "headless");
   const RunResult headless =
       RunBinary({"--display=headless", "--keys=" + script, "--snapshots=" + snapshots.string()}, dir / "headless");
@@ -165,7 +169,15 @@ TEST(WindowEndToEnd, TheProgramInAWindowShowsWhatTheHeadlessHostShows) {
   desktop.Key("Return");
   // Every prompt types out in real time: about 80 seconds.
   EXPECT_TRUE(desktop.Await(Expected(snapshots, "closing", size), 180s, dir, "closing"));
-  desktop.Key("Next");
+  // A key saves the report, and back at the menu the title says where (the
+  // screens are the program's own); Q ends the program.
+  desktop.Key("space");
+  const std::string saved = "TyX Apply (apply.nfo saved in " + fs::canonical(dir / "window").string() + ")";
+  for (const auto end = Clock::now() + 30s; Clock::now() < end && desktop.Title() != saved;) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(desktop.Title(), saved);
+  desktop.Key("q");
   EXPECT_EQ(run.WaitExit(60s), std::optional<int>(0)) << run.Stderr();
   EXPECT_EQ(ReadFile(dir / "window/apply.nfo"), report);
   if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
