@@ -73,6 +73,11 @@ EMSCRIPTEN_KEEPALIVE void tyx_web_visibility(int hidden) {
   if (app) app->host.SetHidden(hidden != 0);
 }
 
+// The page's look choice: 1 a monitor's, 0 sharp.
+EMSCRIPTEN_KEEPALIVE void tyx_web_look(int monitor) {
+  if (app) app->host.SetLook(monitor ? picture::Look::Monitor : picture::Look::Sharp);
+}
+
 EMSCRIPTEN_KEEPALIVE void tyx_web_restart() {
   if (app) app->host.Restart();
 }

@@ -301,6 +301,34 @@ var TyxPage = (function () {
     tell();
   }
 
+  // The look choice: sharp pixels, or a VGA monitor's where the canvas has
+  // room for it (as the window's --look=monitor), remembered by the browser.
+  var kLookSetting = 'tyx-apply-setting:look';
+
+  function listenToLook() {
+    var choice = byId('look');
+    if (!choice) return;
+    try {
+      choice.checked = localStorage.getItem(kLookSetting) === 'monitor';
+    } catch (error) {
+      // No storage: sharp, as always.
+    }
+    var tell = function () {
+      _tyx_web_look(choice.checked ? 1 : 0);
+      wakeSoon();
+    };
+    choice.addEventListener('change', function () {
+      try {
+        localStorage.setItem(kLookSetting, choice.checked ? 'monitor' : 'sharp');
+      } catch (error) {
+        // Kept for this visit only.
+      }
+      tell();
+      field.focus({preventScroll: true});
+    });
+    tell();
+  }
+
   function start() {
     if (performance.mark) performance.mark('tyx-start');
     canvas = byId('screen');
@@ -324,6 +352,7 @@ var TyxPage = (function () {
     listenToKeyBar();
     listenToSize();
     listenToVisibility();
+    listenToLook();
     restartButton.addEventListener('click', function () {
       ended.hidden = true;
       field.focus({preventScroll: true});

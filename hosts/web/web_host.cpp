@@ -170,6 +170,12 @@ void WebHost::SetHidden(bool hidden) {
   }
 }
 
+void WebHost::SetLook(picture::Look look) {
+  if (look == presenter_.CurrentLook()) return;
+  presenter_.SetLook(look);
+  resized_ = true;  // drawn whole again, even after the program's end
+}
+
 void WebHost::Restart() { restartAsked_ = true; }
 
 void WebHost::FollowLine(const Machine& machine) {

@@ -51,6 +51,9 @@ class WebHost : public Host {
   // the whole picture to be legible (a phone). 0: the whole picture.
   void SetView(int columns);
   void SetHidden(bool hidden);
+  // How the picture looks (the page's look choice): sharp, or a monitor's
+  // where the canvas has room for it, as the window's --look=monitor.
+  void SetLook(picture::Look look);
   void Restart();
 
   // What the text screen shows, row by row, in UTF-8 (empty in graphics):

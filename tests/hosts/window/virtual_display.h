@@ -11,10 +11,11 @@
 
 namespace tyx::testing {
 
-// An Xvfb of 1600x1200, where the window opens at its default 1280x960.
+// An Xvfb of 1600x1200 unless told otherwise, where the window opens at its
+// default 1280x960.
 class VirtualDisplay {
  public:
-  VirtualDisplay() {
+  explicit VirtualDisplay(const std::string& screen = "1600x1200x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -26,7 +27,7 @@ class VirtualDisplay {
       dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       // -noreset: what the tests set up (a keymap) outlives its last client.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1600x1200x24", "-nolisten",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }

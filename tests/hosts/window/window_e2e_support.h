@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_shared/picture/monitor_look.h"
 #include "host_shared/picture/picture_scaler.h"
 #include "tests/support/binary_support.h"
 
@@ -52,6 +53,9 @@ class WindowRun {
  public:
   WindowRun(const Environment& environment, const fs::path& directory, bool trace = false,
             const std::string& option = "--display=window")
+      : WindowRun(environment, directory, trace, option.empty() ? std::vector<std::string>{} : std::vector{option}) {}
+  WindowRun(const Environment& environment, const fs::path& directory, bool trace,
+            const std::vector<std::string>& options)
       : directory_(directory) {
     fs::create_directories(directory);
     pid_ = fork();
@@ -76,7 +80,10 @@ class WindowRun {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(TYX_APPLY_BINARY, "tyx-apply", option.empty() ? nullptr : option.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>("tyx-apply")};
+    for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(nullptr);
+    execv(TYX_APPLY_BINARY, argv.data());
     _exit(127);
   }
   ~WindowRun() {
@@ -185,9 +192,12 @@ inline int JsonNumber(const std::string& json, const std::string& key) {
 }
 
 // The headless snapshot NAME as the window shows it: scaled into the 4:3
-// area of a window of `size`. In a text mode the program waits for a key
-// there, so the window may be caught with its blinking cursor on or off.
-inline std::vector<Picture> Expected(const fs::path& snapshots, const std::string& name, picture::Size size) {
+// area of a window of `size` (or as `scaling` and `look` say). In a text
+// mode the program waits for a key there, so the window may be caught with
+// its blinking cursor on or off.
+inline std::vector<Picture> Expected(const fs::path& snapshots, const std::string& name, picture::Size size,
+                                     picture::Scaling scaling = picture::Scaling::Sharp,
+                                     picture::Look look = picture::Look::Sharp) {
   std::vector<IndexedFrame> frames = {ReadIndexedPng(snapshots / (name + ".png"))};
   const std::string json = ReadFile(snapshots / (name + ".json"));
   if (json.find("\"mode\": \"text\"") != std::string::npos) {
@@ -207,11 +217,15 @@ inline std::vector<Picture> Expected(const fs::path& snapshots, const std::strin
     frames.push_back(cursor);
   }
   std::vector<Picture> pictures;
-  const picture::Rect area = picture::FitPicture(size);
   for (const IndexedFrame& frame : frames) {
+    const picture::Rect area = picture::FitPicture(size, scaling, {frame.width, frame.height});
     Picture picture{size.width, size.height, std::vector<std::uint32_t>(std::size_t(size.width) * size.height, 0)};
-    picture::PictureScaler().Scale(frame, {area.width, area.height},
-                                  picture.pixels.data() + std::size_t(area.y) * size.width + area.x, size.width);
+    std::uint32_t* topLeft = picture.pixels.data() + std::size_t(area.y) * size.width + area.x;
+    if (look == picture::Look::Monitor && picture::MonitorLookFits({frame.width, frame.height}, {area.width, area.height})) {
+      picture::MonitorScaler().Scale(frame, {area.width, area.height}, topLeft, size.width);
+    } else {
+      picture::PictureScaler().Scale(frame, {area.width, area.height}, topLeft, size.width);
+    }
     pictures.push_back(std::move(picture));
   }
   return pictures;

@@ -286,6 +286,90 @@ TEST(WindowEndToEnd, KeysReachTheProgramAsThePcsCodes) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+// The desktop's scale and the window's choices, each on an X screen of
+// 3840x2160 of its own: the size the window opens at, and its pictures,
+// which must equal the headless snapshots scaled as the choices say.
+TEST(WindowEndToEnd, TheDesktopsScaleAndTheWindowsChoicesGiveTheirSizesAndPictures) {
+  SKIP_WITHOUT_X_TOOLS();
+  if (!HaveTool("xrdb")) GTEST_SKIP() << "xrdb is not installed";
+  const fs::path dir = FreshDirectory("window-choices");
+  const fs::path snapshots = dir / "headless/snapshots";
+  fs::create_directories(dir / "headless");
+  const RunResult headless = RunBinary(
+      {"--display=headless", "--keys={Snap:menu}b{Snap:info}xq", "--snapshots=" + snapshots.string()}, dir / "headless");
+  ASSERT_EQ(headless.exitCode, 0) << headless.output;
+  using picture::Look;
+  using picture::Scaling;
+  const struct {
+    const char* what;
+    int dpi;                // Xft.dpi in the X resources; 0: none
+    const char* gdkScale;   // null: unset
+    std::vector<std::string> options;
+    picture::Size opens;    // the window's size at the start
+    std::optional<picture::Size> resized;  // then resized to this
+    Scaling scaling = Scaling::Sharp;
+    Look look = Look::Sharp;
+  } cases[] = {
+      {"96 dpi", 0, nullptr, {}, {1280, 960}, std::nullopt},
+      {"192 dpi", 192, "2", {}, {2560, 1920}, std::nullopt},
+      {"144 dpi from Xft.dpi alone", 144, nullptr, {}, {1920, 1440}, std::nullopt},
+      {"GDK_SCALE alone", 0, "2", {}, {2560, 1920}, std::nullopt},
+      {"the monitor look", 192, "2", {"--look=monitor"}, {2560, 1920}, std::nullopt, Scaling::Sharp, Look::Monitor},
+      {"the monitor look below 3x: sharp", 0, nullptr, {"--look=monitor"}, {1280, 960}, std::nullopt, Scaling::Sharp,
+       Look::Monitor},
+      {"whole multiples", 0, nullptr, {"--scale=integer"}, {1280, 960}, picture::Size{1600, 1100}, Scaling::Integer},
+  };
+  for (const auto& c : cases) {
+    VirtualDisplay display("3840x2160x24");
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const fs::path folder = dir / c.what;
+    fs::create_directories(folder);
+    if (c.dpi) {
+      std::ofstream(folder / "resources") << "Xft.dpi:\t" << c.dpi << "\n";
+      // On standard input: xrdb hands a file's name to the preprocessor
+      // unquoted, which a name with spaces does not survive.
+      Shell(display.Name(), "xrdb -merge <" + ShellQuote((folder / "resources").string()));
+    }
+    Environment environment = OnX(display.Name());
+    environment.push_back(c.gdkScale ? std::string("GDK_SCALE=") + c.gdkScale : "GDK_SCALE");
+    std::vector<std::string> options = {"--display=window"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    WindowRun run(environment, folder / "run", false, options);
+    Desktop desktop(display);
+    ASSERT_TRUE(desktop.FindWindow()) << c.what << "\n" << run.Stderr();
+    const Picture first = desktop.Capture();
+    EXPECT_EQ((picture::Size{first.width, first.height}), c.opens) << c.what;
+    picture::Size size = c.opens;
+    if (c.resized) {
+      desktop.Resize(*c.resized);
+      size = *c.resized;
+    }
+    EXPECT_TRUE(desktop.Await(Expected(snapshots, "menu", size, c.scaling, c.look), 60s, folder, "menu")) << c.what;
+    desktop.Key("b");
+    EXPECT_TRUE(desktop.Await(Expected(snapshots, "info", size, c.scaling, c.look), 60s, folder, "info")) << c.what;
+    desktop.Key("ctrl+c");
+    EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << c.what << "\n" << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "^C\n") << c.what;
+  }
+  if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
+}
+
+// Without a window manager to make it so, the X window keeps its size, but
+// the window is fullscreen from the start: it draws for the whole screen.
+TEST(WindowEndToEnd, FullscreenFromTheStartDrawsForTheScreen) {
+  SKIP_WITHOUT_X_TOOLS();
+  VirtualDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+  const fs::path dir = FreshDirectory("window-fullscreen");
+  WindowRun run(OnX(display.Name()), dir, true, std::vector<std::string>{"--display=window", "--fullscreen"});
+  Desktop desktop(display);
+  ASSERT_TRUE(desktop.FindWindow()) << run.Stderr();
+  EXPECT_NE(run.AwaitTrace("drawable 1600x1200", 30s), "") << run.Stderr();
+  desktop.Key("ctrl+c");
+  EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << run.Stderr();
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 TEST(WindowEndToEnd, WithoutADisplayTheWindowIsRefusedWithExit64) {
   const struct {
     const char* display;  // none: unset
