@@ -19,7 +19,8 @@ if (missing) {
   process.exit(0);
 }
 const here = new URL('.', import.meta.url).pathname;
-const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', join(here, 'page.test.mjs'), join(here, 'engines.test.mjs')], {
+const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', join(here, 'page.test.mjs'), join(here, 'engines.test.mjs'),
+  join(here, 'look.test.mjs')], {
   stdio: 'inherit',
 });
 process.exit(result.status === null ? 1 : result.status);
