@@ -1,6 +1,9 @@
-// Draws the program's icons at build time: the menu screen's logo, drawn by
-// the program itself on a model machine, cut out and scaled into square,
-// palette-indexed PNGs.
+// Draws the program's icons at build time from the menu screen's logo,
+// drawn by the program itself on a model machine: the logo's lines scaled
+// into the top of a square, and under them the group's name as the logo
+// writes it ("TyX", in the PC's 8x8 glyphs), enlarged by whole multiples so
+// that it stays legible at 48 px (2x) and sharp at every size.
+// Palette-indexed PNGs.
 //
 //   icon_generator SIZE OUT.png [SIZE OUT.png ...]
 #include <png.h>
@@ -49,9 +52,28 @@ struct Image {
   int height = 0;
   std::vector<std::uint8_t> pixels;  // colour numbers, row-major
   std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  std::uint8_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-Image DrawLogo() {
+// The group's name where the logo writes it, one 8x8 glyph per character.
+constexpr const char* kName = "TyX";
+constexpr int kGlyph = 8;
+
+struct Logo {
+  Image lines;  // the whole logo
+  Image name;   // the name's glyphs, cut out of it
+};
+
+Image Cut(const Machine& machine, int left, int top, int width, int height) {
+  Image image{width, height, {}};
+  image.pixels.reserve(static_cast<std::size_t>(width) * height);
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) image.pixels.push_back(machine.pixels.At(x, y));
+  }
+  return image;
+}
+
+Logo DrawLogo() {
   NoHost host;
   tyx::PosixFileSystem files;  // never touched: the menu writes no file
   tyx::ProcessOutput output;
@@ -63,27 +85,32 @@ Image DrawLogo() {
   tyx::DrawMenuScreen(session.graphics());
   const Machine& machine = session.machine();
 
-  Image logo{kLogoWidth, kLogoHeight, {}};
-  logo.pixels.reserve(static_cast<std::size_t>(kLogoWidth) * kLogoHeight);
-  for (int y = kLogoTop; y < kLogoTop + kLogoHeight; ++y) {
-    for (int x = kLogoLeft; x < kLogoLeft + kLogoWidth; ++x) logo.pixels.push_back(machine.pixels.At(x, y));
+  Logo logo;
+  logo.lines = Cut(machine, kLogoLeft, kLogoTop, kLogoWidth, kLogoHeight);
+  // The name is in one of the logo's lines of text.
+  for (const tyx::TextRun& run : machine.pixels.runs) {
+    const std::size_t at = run.text.find(kName);
+    if (at == std::string::npos || run.top < kLogoTop || run.top >= kLogoTop + kLogoHeight) continue;
+    const int length = static_cast<int>(std::string(kName).size());
+    logo.name = Cut(machine, run.left + static_cast<int>(at) * kGlyph, run.top, length * kGlyph, kGlyph);
+    return logo;
   }
-  return logo;
+  throw std::runtime_error(std::string("the logo no longer writes ") + kName);
 }
 
 // The 4x4 ordered-dither thresholds, as fractions of 16.
 constexpr std::array<int, 16> kBayer4 = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 
-// Letterboxes the logo into a size x size square on black. Each icon pixel
+// The logo's lines across a square. Each icon pixel
 // covers a box of logo pixels (a box filter) and takes the box's most common
 // lit colour when enough of it is lit. The logo is thin line art, so "enough"
 // is measured in strokes: a one-pixel stroke across the box counts as one,
 // and a 4x4 ordered dither decides the fractions. Lines thus stay whole
 // lines at every size and the icon keeps to the sixteen colours.
-Image LetterboxIcon(const Image& logo, int size) {
+// Draws the logo's lines into `icon` as wide as it is, `bandTop` rows down.
+void DrawLines(const Image& logo, double bandTop, Image& icon) {
+  const int size = icon.width;
   const double scale = static_cast<double>(size) / logo.width;
-  const double bandTop = (size - logo.height * scale) / 2.0;
-  Image icon{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size, 0)};
   for (int y = 0; y < size; ++y) {
     const double top = (y - bandTop) / scale;
     const double bottom = (y + 1 - bandTop) / scale;
@@ -111,6 +138,27 @@ Image LetterboxIcon(const Image& logo, int size) {
       if (strokes > threshold) {
         icon.pixels[static_cast<std::size_t>(y) * size + x] = static_cast<std::uint8_t>(lit - weight.begin());
       }
+    }
+  }
+}
+
+// The square icon: the lines, and under them the name at the largest whole
+// multiple that fits the width, the two centred together on black.
+Image DrawIcon(const Logo& logo, int size) {
+  Image icon{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size, 0)};
+  const int multiple = std::max(1, size / logo.name.width);
+  const int nameWidth = logo.name.width * multiple;
+  const int nameHeight = logo.name.height * multiple;
+  const double linesHeight = static_cast<double>(logo.lines.height) * size / logo.lines.width;
+  const int gap = std::max(2, size / 24);
+  const double top = (size - (linesHeight + gap + nameHeight)) / 2.0;
+  DrawLines(logo.lines, top, icon);
+  const int nameLeft = (size - nameWidth) / 2;
+  const int nameTop = static_cast<int>(top + linesHeight) + gap;
+  for (int y = 0; y < nameHeight; ++y) {
+    for (int x = 0; x < nameWidth; ++x) {
+      const std::uint8_t colour = logo.name.At(x / multiple, y / multiple);
+      if (colour != 0) icon.At(nameLeft + x, nameTop + y) = colour;
     }
   }
   return icon;
@@ -160,11 +208,11 @@ int main(int argc, char** argv) {
     return 64;
   }
   try {
-    const Image logo = DrawLogo();
+    const Logo logo = DrawLogo();
     for (int i = 1; i < argc; i += 2) {
       const int size = std::atoi(argv[i]);
       if (size < 16 || size > 1024) throw std::runtime_error(std::string("not an icon size: ") + argv[i]);
-      WritePng(argv[i + 1], LetterboxIcon(logo, size));
+      WritePng(argv[i + 1], DrawIcon(logo, size));
     }
   } catch (const std::exception& error) {
     std::cerr << "icon_generator: " << error.what() << '\n';
