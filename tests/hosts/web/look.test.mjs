@@ -112,6 +112,8 @@ test('the monitor look on the page is the window\'s, pixel for pixel, and the br
       await page.goto(server.url);
       await waitForScreen(page, /Choose:/);
       assert.equal(await page.isChecked('#look'), false, 'sharp unless chosen');
+      await sleep(500);
+      await page.screenshot({ path: join(screenshots, 'web-sharp-large.png') });
       await page.check('#look');
       await page.reload();
       await waitForScreen(page, /Choose:/);
@@ -126,7 +128,7 @@ test('the monitor look on the page is the window\'s, pixel for pixel, and the br
 
       // The menu (graphics), then the instructions page (text, with its
       // blinking cursor, so a capture may be in either phase).
-      for (const [screen, key, shot] of [[/Choose:/, null, 'web-monitor.png'], [/do like this/, 'b', null]]) {
+      for (const [screen, key, shot] of [[/Choose:/, null, 'web-monitor-large.png'], [/do like this/, 'b', null]]) {
         if (key) {
           await page.keyboard.press(key);
           onDisplay(xvfb.display, 'xdotool', ['key', '--window', window, key]);
