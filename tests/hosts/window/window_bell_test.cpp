@@ -55,7 +55,7 @@ struct Counts {
 // to unset), rings the bell once and waits until the beep is long over.
 // Its stderr goes to `errors`.
 std::optional<Counts> RingInAChild(const std::string& display, const std::vector<std::string>& environment,
-                                   const fs::path& errors) {
+                                   const fs::path& errors, const WindowSettings& settings = {}) {
   int report[2];
   if (pipe(report) != 0) return std::nullopt;
   const pid_t pid = fork();
@@ -76,7 +76,7 @@ std::optional<Counts> RingInAChild(const std::string& display, const std::vector
     close(err);
     Counts counts;
     try {
-      std::unique_ptr<Host> host = window::OpenWindowHost();
+      std::unique_ptr<Host> host = window::OpenWindowHost(settings);
       Machine machine;
       // The window settles first: whatever it starts is there before the bell.
       host->PauseUntil(machine, 500);
@@ -144,25 +144,32 @@ TEST(WindowBell, NoSoundDeviceSkipsTheBeepSilentlyAndLeavesNoAudioBehind) {
   const std::vector<std::string> noServer = {"PULSE_SERVER=unix:" + (dir / "no-such-socket").string(),
                                              "PIPEWIRE_REMOTE=" + (dir / "no-such-remote").string(),
                                              "XDG_RUNTIME_DIR=" + dir.string(), "HOME=" + dir.string()};
+  WindowSettings silent;
+  silent.bell = WindowBell::Off;
   const struct {
     const char* what;
     std::vector<std::string> environment;
     bool plays;  // a device opens (and with it an audio thread)
+    WindowSettings settings;
   } cases[] = {
-      {"SDL's dummy device", {"SDL_AUDIODRIVER=dummy"}, true},
-      {"an empty ALSA configuration", {"SDL_AUDIODRIVER", "ALSA_CONFIG_PATH=" + emptyAlsa}, false},
-      {"ALSA with no card", {"SDL_AUDIODRIVER=alsa"}, false},
+      {"SDL's dummy device", {"SDL_AUDIODRIVER=dummy"}, true, {}},
+      {"an empty ALSA configuration", {"SDL_AUDIODRIVER", "ALSA_CONFIG_PATH=" + emptyAlsa}, false, {}},
+      {"ALSA with no card", {"SDL_AUDIODRIVER=alsa"}, false, {}},
+      // The bell off: the dummy device is never opened.
+      {"--bell=off", {"SDL_AUDIODRIVER=dummy"}, false, silent},
   };
   for (const auto& c : cases) {
     if (std::string(c.what) == "ALSA with no card" && fs::exists("/dev/snd")) continue;  // this machine has one
     std::vector<std::string> environment = noServer;
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     const fs::path errors = dir / (std::string(c.what) + ".stderr");
-    const std::optional<Counts> counts = RingInAChild(display.Name(), environment, errors);
+    const std::optional<Counts> counts = RingInAChild(display.Name(), environment, errors, c.settings);
     ASSERT_TRUE(counts) << c.what << ": " << ReadFile(errors);
     EXPECT_EQ(ReadFile(errors), "") << c.what;
     if (c.plays) {
       EXPECT_GT(counts->threadsDuring, counts->threadsBefore) << c.what;
+    } else {
+      EXPECT_EQ(counts->threadsDuring, counts->threadsBefore) << c.what;
     }
     EXPECT_EQ(counts->threadsAfter, counts->threadsBefore) << c.what;
     EXPECT_EQ(counts->descriptorsAfter, counts->descriptorsBefore) << c.what;
