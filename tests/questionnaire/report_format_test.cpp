@@ -8,50 +8,14 @@
 #include <vector>
 
 #include "questionnaire/report_format.h"
+#include "tests/support/random_records.h"
 
 namespace tyx::testing {
 namespace {
 
-AnswerText* Answers(ApplicationRecord& r, int i) {
-  AnswerText* fields[] = {&r.handle,       &r.handleAbbreviation, &r.country,        &r.age,
-                          &r.sex,          &r.presentAffiliations, &r.pastAffiliations, &r.applyingFor,
-                          &r.experienceDuration, &r.reason1,      &r.reason2,        &r.reason3,
-                          &r.contact};
-  return fields[i];
-}
-constexpr int kAnswerCount = 13;  // and the Y/N key
-
-// An answer as the line editor stores it: bytes 32 to 255, at most 126, with
-// the pieces of the format an applicant may well type, and now and then a
-// line feed, which only a script or another program puts there.
-AnswerText RandomAnswer(std::mt19937& random) {
-  static const std::vector<std::string> kPieces = {" ]", ": ", " [ ", " : ", "\n", "]", "[", " "};
-  std::uniform_int_distribution<int> lengthOf(0, 126);
-  std::uniform_int_distribution<int> byte(32, 255);
-  std::uniform_int_distribution<int> choice(0, 9);
-  const std::size_t length = static_cast<std::size_t>(lengthOf(random) % (choice(random) < 2 ? 3 : 127));
-  AnswerText answer;
-  while (answer.size() < length) {
-    if (choice(random) == 0) {
-      answer += kPieces[static_cast<std::size_t>(choice(random)) % kPieces.size()];
-    } else {
-      answer.push_back(static_cast<char>(byte(random)));
-    }
-  }
-  answer.resize(length);
-  return answer;
-}
-
-ApplicationRecord RandomRecord(std::mt19937& random) {
-  ApplicationRecord record;
-  for (int i = 0; i < kAnswerCount; ++i) *Answers(record, i) = RandomAnswer(random);
-  record.internetAccessKey = static_cast<std::uint8_t>(random() % 256);
-  return record;
-}
-
 TEST(ReportFormat, EveryRecordTheProgramCanStoreIsReadBackExactly) {
   ApplicationRecord longest;
-  for (int i = 0; i < kAnswerCount; ++i) *Answers(longest, i) = AnswerText(126, static_cast<char>('a' + i));
+  for (int i = 0; i < kAnswerCount; ++i) *AnswerOf(longest, i) = AnswerText(126, static_cast<char>('a' + i));
   ApplicationRecord format;  // answers that look like the format itself
   format.handle = " handle             : Zark";
   format.reason1 = " ]";

@@ -1,0 +1,298 @@
+// Reports recognised in files and recovered from mail text: a record comes
+// back only as the applicant gave it. Every change a mail program or a
+// copying tool makes is either undone exactly (and the report marked as
+// recovered) or refused with its reason.
+#include "inbox/report_recognition.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "machine/cp437.h"
+#include "questionnaire/report_format.h"
+#include "tests/support/random_records.h"
+
+namespace tyx::inbox {
+namespace {
+
+using testing::RandomRecord;
+
+ApplicationRecord Zark() {
+  ApplicationRecord r;
+  r.handle = "Zark";
+  r.handleAbbreviation = "ZK";
+  r.country = "Sweden";
+  r.age = "17";
+  r.sex = "m";
+  r.presentAffiliations = "none";
+  r.pastAffiliations = "Fairlight";
+  r.applyingFor = "coding";
+  r.experienceDuration = "3 years";
+  r.reason1 = "fun";
+  r.reason2 = "";
+  r.reason3 = "\x82t\x82";  // "été"
+  r.internetAccessKey = 'y';
+  r.contact = "zark@example.org";
+  return r;
+}
+
+// The report's lines without their line ends.
+std::vector<std::string> Lines(const ApplicationRecord& record) {
+  std::vector<std::string> lines;
+  for (std::string line : ReportLines(record)) lines.push_back(line.substr(0, line.size() - 2));
+  return lines;
+}
+
+// What a mail program may do to the report's text.
+struct MailChange {
+  std::string lineEnd = "\r\n";
+  bool utf8 = false;       // the page's mail text: each byte as its picture in UTF-8
+  int flowedWidth = 0;     // format=flowed, soft breaks past this width
+  bool delSp = false;
+  bool stuff = true;       // a space before each line that begins with one
+  bool trim = false;       // spaces at the ends of lines removed
+  int hardWidth = 0;       // long lines broken in two, as a plain-text mail program does
+  std::string before;      // the mail's own lines around the report
+  std::string after;
+};
+
+MailChange Change(const char* lineEnd, bool utf8) {
+  MailChange change;
+  change.lineEnd = lineEnd;
+  change.utf8 = utf8;
+  return change;
+}
+
+MailChange Flowed(int width, bool delSp = false, bool stuff = true) {
+  MailChange change = Change("\r\n", true);
+  change.flowedWidth = width;
+  change.delSp = delSp;
+  change.stuff = stuff;
+  return change;
+}
+
+MailChange Trimming(MailChange change) {
+  change.trim = true;
+  return change;
+}
+
+std::string Trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string Changed(const ApplicationRecord& record, const MailChange& change) {
+  std::vector<std::string> physical;
+  for (std::string line : Lines(record)) {
+    if (change.utf8) line = Cp437ToUtf8(line);
+    if (change.trim) line = Trimmed(line);
+    const std::size_t width = static_cast<std::size_t>(change.flowedWidth ? change.flowedWidth : change.hardWidth);
+    while (width && line.size() > width) {
+      std::size_t cut = 0;
+      if (change.flowedWidth && change.delSp) {
+        cut = width;  // anywhere, with a space added that the reader removes
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        if (cut == 0) break;
+        physical.push_back(line.substr(0, cut) + " ");
+        line = line.substr(cut);
+        continue;
+      }
+      const std::size_t space = line.rfind(' ', width - 1);
+      if (space == std::string::npos || space == 0) break;
+      cut = space + 1;
+      // flowed keeps the space at the end of the line; a plain wrap drops it
+      physical.push_back(change.flowedWidth ? line.substr(0, cut) : line.substr(0, space));
+      line = line.substr(cut);
+    }
+    physical.push_back(line);
+  }
+  std::string text = change.before;
+  for (std::string& line : physical) {
+    if (change.flowedWidth && change.stuff && !line.empty() && line.front() == ' ') line.insert(0, " ");
+    text += line + change.lineEnd;
+  }
+  return text + change.after;
+}
+
+TextForm FormOf(const MailChange& change) {
+  TextForm form;
+  form.charset = change.utf8 ? TextCharset::Utf8 : TextCharset::Cp437;
+  form.flowed = change.flowedWidth > 0;
+  form.delSp = change.delSp;
+  return form;
+}
+
+TEST(ReportRecognition, AReportFileIsReadExactlyAndNotMarked) {
+  std::mt19937 random(22);
+  std::vector<ApplicationRecord> records = {ApplicationRecord{}, Zark()};
+  for (int i = 0; i < 500; ++i) records.push_back(RandomRecord(random));
+  for (const ApplicationRecord& record : records) {
+    const Recognition recognition = RecogniseReport(FormatReport(record));
+    ASSERT_TRUE(recognition.record) << recognition.reason;
+    EXPECT_EQ(*recognition.record, record);
+    EXPECT_FALSE(recognition.recovered);
+  }
+  ApplicationRecord longest;
+  for (int i = 0; i < testing::kAnswerCount; ++i) *testing::AnswerOf(longest, i) = AnswerText(255, 'x');
+  EXPECT_LE(FormatReport(longest).size(), kMostReportBytes);
+}
+
+TEST(ReportRecognition, AFileWhoseLineEndsAToolChangedIsRecoveredAndMarked) {
+  for (const char* end : {"\n", "\r"}) {
+    std::string text;
+    for (const std::string& line : Lines(Zark())) text += line + end;
+    const Recognition recognition = RecogniseReport(text);
+    ASSERT_TRUE(recognition.record) << recognition.reason;
+    EXPECT_EQ(*recognition.record, Zark());
+    EXPECT_TRUE(recognition.recovered);
+    EXPECT_EQ(recognition.undone, "line ends");
+  }
+  // Enter at the Y/N question writes "...: \r\r\n", which line feeds in
+  // place of CR LF make "...: \r\n": the key is gone, and so is the report.
+  ApplicationRecord enter = Zark();
+  enter.internetAccessKey = '\r';
+  std::string text;
+  for (const std::string& line : Lines(enter)) text += line + "\n";
+  EXPECT_FALSE(RecogniseReport(text).record);
+}
+
+// The page's "E-mail it" text, and what mail programs do to it, where
+// nothing was lost.
+TEST(ReportRecognition, MailTextIsRecoveredWhereEveryChangeCanBeUndone) {
+  ApplicationRecord longAnswers = Zark();
+  longAnswers.reason1 = "because I have been writing intros since the first demo party I went to, and I want more";
+  longAnswers.presentAffiliations = "Razor 1911 and a few others that nobody has heard of, really, not a single one";
+  longAnswers.handle = "Zark ";  // an answer that ends in a space
+  struct Case {
+    const char* what;
+    MailChange change;
+    std::string undone;
+  };
+  MailChange amongOthers = Change("\n", true);
+  amongOthers.before = "Hi, here is my application:\n";
+  amongOthers.after = "\n-- \nZark\n";
+  const std::vector<Case> cases = {
+      {"the page's text", Change("\r\n", true), "UTF-8"},
+      {"stored in a Maildir", Change("\n", true), "line ends, UTF-8"},
+      {"among the mail's own lines", amongOthers, "line ends, UTF-8"},
+      {"flowed", Flowed(72), "re-wrapped lines, UTF-8"},
+      {"flowed, delsp=yes", Flowed(60, true), "re-wrapped lines, UTF-8"},
+      {"flowed without stuffing", Flowed(66, false, false), "re-wrapped lines, UTF-8"},
+      {"code page 437 text", Change("\r\n", false), ""},
+  };
+  for (const Case& c : cases) {
+    for (const ApplicationRecord& record : {Zark(), longAnswers}) {
+      const Recognition recognition = RecoverReportFromText(Changed(record, c.change), FormOf(c.change));
+      ASSERT_TRUE(recognition.record) << c.what << ": " << recognition.reason;
+      EXPECT_EQ(*recognition.record, record) << c.what;
+      EXPECT_TRUE(recognition.recovered) << c.what;
+      if (&record == &longAnswers || c.undone.find("re-wrapped") == std::string::npos) {
+        EXPECT_EQ(recognition.undone, c.undone) << c.what;
+      }
+    }
+  }
+}
+
+TEST(ReportRecognition, ChangesThatLoseSomethingAreRefusedWithTheReason) {
+  ApplicationRecord spaceKey = Zark();
+  spaceKey.internetAccessKey = ' ';
+  const auto text = [](const ApplicationRecord& record, const MailChange& change) { return Changed(record, change); };
+  struct Case {
+    const char* what;
+    std::string text;
+    TextForm form;
+    std::string reasonHas;
+  };
+  const auto form = [](TextCharset charset, bool flowed = false) {
+    TextForm made;
+    made.charset = charset;
+    made.flowed = flowed;
+    return made;
+  };
+  ApplicationRecord longReason = Zark();
+  longReason.reason1 = "because I have been writing intros since the first demo party I went to and more";
+  MailChange hardWrap = Change("\r\n", true);
+  hardWrap.hardWidth = 75;
+  MailChange narrowWrap = Change("\r\n", true);
+  narrowWrap.hardWidth = 60;
+  std::string rightToLeft = text(Zark(), Change("\r\n", true));
+  rightToLeft.replace(rightToLeft.find("Sweden"), 6, "Sw\xE2\x80\xAE" "eden");  // a right-to-left override
+  const std::vector<Case> cases = {
+      {"spaces at the ends of lines removed", text(Zark(), Trimming(Change("\n", true))), form(TextCharset::Utf8),
+       "removed the spaces"},
+      {"flowed and trimmed", text(Zark(), Trimming(Flowed(72))), form(TextCharset::Utf8, true), "removed the spaces"},
+      {"a long line broken in two", text(longReason, hardWrap), form(TextCharset::Utf8), "broken a long line"},
+      {"every line broken at 60", text(Zark(), narrowWrap), form(TextCharset::Utf8), "line 2 is broken in two"},
+      {"another character set", text(Zark(), Change("\r\n", false)), form(TextCharset::Other),
+       "character set other than"},
+      {"UTF-8 that says nothing", text(Zark(), Change("\r\n", true)), form(TextCharset::Undeclared),
+       "could be UTF-8"},
+      {"a space for the key in UTF-8", text(spaceKey, Change("\r\n", true)), form(TextCharset::Utf8), "Y/N key"},
+      {"a character code page 437 lacks", rightToLeft, form(TextCharset::Utf8), "U+202E"},
+      {"cut short", text(Zark(), Change("\r\n", true)).substr(0, 300), form(TextCharset::Utf8), "cut short"},
+      {"a letter of someone else", "Dear all,\r\nsee you at the party.\r\n", form(TextCharset::Utf8),
+       "does not hold"},
+  };
+  for (const Case& c : cases) {
+    const Recognition recognition = RecoverReportFromText(c.text, c.form);
+    EXPECT_FALSE(recognition.record) << c.what;
+    EXPECT_NE(recognition.reason.find(c.reasonHas), std::string::npos) << c.what << ": " << recognition.reason;
+  }
+}
+
+// Whatever a mail program does, an answer comes back as given or not at
+// all. Text carries only what the line editor can store (no line feed
+// inside an answer: in text that is a line end).
+TEST(ReportRecognition, NoChangeIsEverReadIntoOtherAnswers) {
+  std::mt19937 random(2026);
+  int recovered = 0;
+  int refused = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const ApplicationRecord record = RandomRecord(random, false);
+    MailChange change = Change(std::vector<const char*>{"\r\n", "\n", "\r"}[random() % 3], random() % 2);
+    if (random() % 2) change.flowedWidth = 20 + static_cast<int>(random() % 60);
+    change.delSp = random() % 2;
+    change.stuff = random() % 4 != 0;
+    change.trim = random() % 4 == 0;
+    if (!change.flowedWidth && random() % 4 == 0) change.hardWidth = 20 + static_cast<int>(random() % 60);
+    if (random() % 3 == 0) change.before = "Hello,\n\n";
+    if (random() % 3 == 0) change.after = "\n-- \nme\n";
+    TextForm form = FormOf(change);
+    if (random() % 8 == 0) form.flowed = !form.flowed;  // a mail that says the wrong thing
+    if (random() % 8 == 0) form.charset = TextCharset::Undeclared;  // or nothing
+    const std::string text = Changed(record, change);
+    const Recognition recognition = RecoverReportFromText(text, form);
+    if (recognition.record) {
+      ASSERT_EQ(*recognition.record, record) << "case " << i << ": " << text;
+      ++recovered;
+    } else {
+      ASSERT_FALSE(recognition.reason.empty());
+      ++refused;
+    }
+  }
+  EXPECT_GT(recovered, 1000);
+  EXPECT_GT(refused, 100);
+}
+
+TEST(ReportRecognition, OtherFilesAreForeignAndDamagedReportsSaySo) {
+  const std::string good = FormatReport(Zark());
+  const Recognition picture = RecogniseReport(std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_FALSE(picture.record);
+  EXPECT_FALSE(picture.damaged);
+  const Recognition large = RecogniseReport(std::string(kMostReportBytes + 1, 'x'));
+  EXPECT_NE(large.reason.find("more than any report"), std::string::npos);
+  const Recognition cut = RecogniseReport(good.substr(0, good.size() / 2));
+  EXPECT_FALSE(cut.record);
+  EXPECT_TRUE(cut.damaged);
+  EXPECT_NE(cut.reason.find("line "), std::string::npos);
+  std::string changed = good;
+  changed.replace(changed.find(" sex   "), 7, " gender");
+  const Recognition label = RecogniseReport(changed);
+  EXPECT_TRUE(label.damaged);
+  EXPECT_EQ(label.reason.substr(0, 7), "line 8:");
+}
+
+}  // namespace
+}  // namespace tyx::inbox
