@@ -35,8 +35,9 @@ struct ContainedEntry {
 
 // Where an application was found.
 struct SourceEntry {
-  std::string kind;      // "file", "zip", "maildir", "mbox", "mail"
-  std::string location;  // the path, and inside it the entry or the message
+  std::string kind;    // "file", "zip", "maildir", "mbox", "mail"
+  std::string path;    // the file or folder
+  std::string inside;  // the entry or message in it, or empty
   bool recovered = false;
   std::string undone;    // what recovering it undid
   UnixSeconds time = 0;  // the source's own time (file, entry, mail date)
@@ -80,7 +81,8 @@ struct ApplicationDetail {
 // What a collect found that is not an application, and why.
 struct OtherEntry {
   std::string kind;
-  std::string location;
+  std::string path;
+  std::string inside;
   std::string reason;
   UnixSeconds seen = 0;
   bool operator==(const OtherEntry&) const = default;

@@ -125,7 +125,8 @@ std::string JsonLine(const ApplicationDetail& application) {
            ",\"at\":" + JsonString(IsoTime(note.at)) + "}";
   });
   line += ",\"sources\":" + JsonArray(application.sources, [](const SourceEntry& source) {
-    return "{\"kind\":" + JsonString(source.kind) + ",\"location\":" + JsonString(source.location) +
+    return "{\"kind\":" + JsonString(source.kind) + ",\"path\":" + JsonString(source.path) +
+           ",\"inside\":" + JsonString(source.inside) +
            ",\"recovered\":" + (source.recovered ? "true" : "false") + "}";
   });
   return line + "}\n";
