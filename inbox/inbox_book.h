@@ -19,6 +19,7 @@ class InboxError : public std::runtime_error {
   enum class Kind {
     Refused,   // against the rules: a decided application takes no votes, an empty note
     NotFound,  // no application of that number
+    NoInbox,   // no database there yet
     Busy,      // another member held the database for longer than the wait
     ReadOnly,  // the database or its folder cannot be written
     Full,      // the disk is full

@@ -61,13 +61,18 @@ std::vector<CellRow> Wrapped(const CellRow& row, std::size_t indent) {
 }
 
 CellRow KeyBar(const std::vector<std::pair<std::string, std::string>>& keys) {
-  CellRow row;
-  Append(row, " ", kBarColour);
-  for (const auto& [key, meaning] : keys) {
-    Append(row, key, kBarKeyColour);
-    Append(row, " " + meaning + "  ", kBarColour);
+  // Two blanks between the keys where they fit in a row, else one.
+  for (const std::size_t gap : {2u, 1u}) {
+    CellRow row;
+    Append(row, " ", kBarColour);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i) Append(row, std::string(gap, ' '), kBarColour);
+      Append(row, keys[i].first, kBarKeyColour);
+      Append(row, " " + keys[i].second, kBarColour);
+    }
+    if (row.size() <= kTextColumns || gap == 1) return row;
   }
-  return row;
+  return {};
 }
 
 }  // namespace tyx::inbox

@@ -97,7 +97,7 @@ Database::Access AccessTo(const std::string& path, bool create) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
     if (!create && errno == ENOENT) {
-      throw InboxError(InboxError::Kind::NotFound, "there is no inbox " + QuotedText(path) +
+      throw InboxError(InboxError::Kind::NoInbox, "there is no inbox " + QuotedText(path) +
                                                        " yet: collect applications into it first (tyx-inbox collect)");
     }
     return create ? Database::Access::Create : Database::Access::Write;

@@ -222,7 +222,7 @@ TEST_F(InboxStoreTest, OtherDatabasesNewerInboxesAndMissingOnesAreNamed) {
     }
     return std::make_pair(InboxError::Kind::Failed, std::string("opened"));
   };
-  EXPECT_EQ(kindOf(false).first, InboxError::Kind::NotFound);
+  EXPECT_EQ(kindOf(false).first, InboxError::Kind::NoInbox);
   sqlite3* raw = nullptr;
   sqlite3_open(Path().c_str(), &raw);
   sqlite3_exec(raw, "CREATE TABLE photos (id INTEGER)", nullptr, nullptr, nullptr);
