@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // Folders whose files the map itemises; below the others only folders count.
 const std::vector<std::string> kItemisedRoots = {"machine/", "host_shared/", "questionnaire/", "app/",
-                                                  "hosts/",   "cli/",         "tools/"};
+                                                  "hosts/",   "cli/",         "tools/",         "inbox/"};
 const std::vector<std::string> kFolderOnlyRoots = {"tests/", "bench/", "fuzz/"};
 const std::set<std::string> kSourceExtensions = {".h", ".cpp", ".js", ".mjs", ".py", ".html"};
 

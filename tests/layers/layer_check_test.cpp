@@ -67,5 +67,35 @@ TEST(Layers, UpwardIncludesAndOperatingSystemHeadersInPortableCodeAreFound) {
   fs::remove_all(root);
 }
 
+// The inbox's rooms: its portable screens reach neither its database nor
+// SQLite, the database not the collectors, and no host the inbox.
+TEST(Layers, TheInboxsScreensStayPortableAndBelowItsDatabaseAndCollectors) {
+  const fs::path root = fs::temp_directory_path() / ("tyx-layers-inbox-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(root);
+  const auto write = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  write("inbox/list_view.cpp", "#include \"inbox/inbox_state.h\"\n#include <sqlite3.h>\n");
+  write("inbox/inbox_keys.cpp", "#include \"inbox/store/inbox_store.h\"\n#include \"app/program.h\"\n");
+  write("inbox/store/inbox_store.cpp", "#include <sqlite3.h>\n#include \"inbox/collect/collector.h\"\n");
+  write("inbox/collect/collector.cpp", "#include <archive.h>\n#include \"inbox/store/inbox_store.h\"\n");
+  write("hosts/door/door_host.cpp", "#include \"inbox/inbox_program.h\"\n");
+  write("cli/inbox/inbox_main.cpp", "#include \"inbox/collect/collector.h\"\n#include \"cli/host_registry.h\"\n");
+
+  const std::vector<Violation> violations = CheckLayers(root, ProjectRooms());
+  std::vector<std::string> found;
+  for (const Violation& v : violations) found.push_back(v.file + " " + v.include);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "hosts/door/door_host.cpp inbox/inbox_program.h",
+                       "inbox/inbox_keys.cpp inbox/store/inbox_store.h",
+                       "inbox/inbox_keys.cpp app/program.h",
+                       "inbox/list_view.cpp sqlite3.h",
+                       "inbox/store/inbox_store.cpp inbox/collect/collector.h",
+                   }))
+      << Describe(violations);
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace tyx::layers

@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 
 // System headers that only hosts, the POSIX seam, the executable and tools
 // may use: the portable layers must build for the web page as they are.
-constexpr std::array<std::string_view, 17> kHostOnlyHeaders = {
+constexpr std::array<std::string_view, 21> kHostOnlyHeaders = {
     "unistd.h", "fcntl.h",  "poll.h",   "termios.h", "signal.h",   "dlfcn.h", "sys/",       "SDL",    "curses.h",
     "ncurses",  "term.h",   "emscripten", "png.h",   "CLI/",       "langinfo.h", "iconv.h", "pthread.h",
+    "sqlite3.h", "archive", "gmime/", "glib",
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -79,6 +80,17 @@ const std::vector<Room>& ProjectRooms() {
         "questionnaire/", "app/", "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/", "hosts/web/"},
        false},
       {"tools/", {"machine/", "host_shared/posix/", "questionnaire/", "app/"}, false},
+      // The inbox: its screens and rules portable, its database and
+      // collectors (SQLite, libarchive, GMime, POSIX) below them in rooms of
+      // their own, its executable beside the applicant program's.
+      {"inbox/", {"machine/", "questionnaire/"}, true},
+      {"inbox/store/", {"machine/", "questionnaire/", "inbox/", "host_shared/posix/"}, false},
+      {"inbox/collect/", {"machine/", "questionnaire/", "inbox/", "inbox/store/"}, false},
+      {"cli/inbox/",
+       {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
+        "questionnaire/", "app/", "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/", "cli/",
+        "inbox/", "inbox/store/", "inbox/collect/"},
+       false},
   };
   return rooms;
 }
