@@ -215,6 +215,27 @@ int ExitCodeFor(const InboxError& error) {
 int RunInboxCommand(const InboxArguments& arguments, const std::string& member, const std::string& database,
                     std::ostream& out, std::ostream& errors, std::ostream* progress) {
   try {
+    // The words first: a wrong one is named before any inbox is opened.
+    std::int64_t id = 0;
+    if (arguments.command == Command::Show || arguments.command == Command::Vote ||
+        arguments.command == Command::Note || arguments.command == Command::Decide) {
+      id = NeedId(arguments.words[0]);
+    }
+    if (arguments.command == Command::Vote && arguments.words[1] != "yes" && arguments.words[1] != "no") {
+      throw Usage{QuotedText(arguments.words[1]) + " is no vote: say yes or no"};
+    }
+    const std::optional<ApplicationStatus> status =
+        arguments.command == Command::Decide ? StatusNamed(arguments.words[1]) : std::nullopt;
+    if (arguments.command == Command::Decide && !status) {
+      throw Usage{QuotedText(arguments.words[1]) + " is no status: choose new, voting, accepted or declined"};
+    }
+    std::optional<Thresholds> thresholds;
+    if (arguments.command == Command::Thresholds && arguments.words.size() == 2) {
+      const auto yes = VotesOf(arguments.words[0]);
+      const auto no = VotesOf(arguments.words[1]);
+      if (!yes || !no) throw Usage{"thresholds are two numbers of votes: thresholds YES NO"};
+      thresholds = Thresholds{*yes, *no};
+    }
     const bool creates = arguments.command == Command::Collect || arguments.command == Command::Thresholds;
     InboxStore store(database, creates);
     switch (arguments.command) {
@@ -225,42 +246,25 @@ int RunInboxCommand(const InboxArguments& arguments, const std::string& member, 
       case Command::List:
         return List(store, arguments, member, out);
       case Command::Show:
-        return Show(store, NeedId(arguments.words[0]), member, out);
+        return Show(store, id, member, out);
       case Command::Export:
         return Export(store, arguments, member, out);
-      case Command::Vote: {
-        const std::int64_t id = NeedId(arguments.words[0]);
-        const std::string& vote = arguments.words[1];
-        if (vote != "yes" && vote != "no") throw Usage{QuotedText(vote) + " is no vote: say yes or no"};
-        store.Vote(id, member, vote == "yes");
+      case Command::Vote:
+        store.Vote(id, member, arguments.words[1] == "yes");
         PrintSummary(out, store.Application(id, member).summary, store.CurrentThresholds());
         return 0;
-      }
-      case Command::Note: {
-        const std::int64_t id = NeedId(arguments.words[0]);
+      case Command::Note:
         store.AddNote(id, member, arguments.words[1]);
         out << "The note is on #" << id << ".\n";
         return 0;
-      }
-      case Command::Decide: {
-        const std::int64_t id = NeedId(arguments.words[0]);
-        const std::optional<ApplicationStatus> status = StatusNamed(arguments.words[1]);
-        if (!status) {
-          throw Usage{QuotedText(arguments.words[1]) + " is no status: choose new, voting, accepted or declined"};
-        }
+      case Command::Decide:
         store.Decide(id, member, *status);
         PrintSummary(out, store.Application(id, member).summary, store.CurrentThresholds());
         return 0;
-      }
       case Command::Thresholds: {
-        if (arguments.words.size() == 2) {
-          const auto yes = VotesOf(arguments.words[0]);
-          const auto no = VotesOf(arguments.words[1]);
-          if (!yes || !no) throw Usage{"thresholds are two numbers of votes: thresholds YES NO"};
-          store.SetThresholds(member, {*yes, *no});
-        }
-        const Thresholds thresholds = store.CurrentThresholds();
-        out << thresholds.yes << " yes votes propose accepting, " << thresholds.no << " no votes declining\n";
+        if (thresholds) store.SetThresholds(member, *thresholds);
+        const Thresholds now = store.CurrentThresholds();
+        out << now.yes << " yes votes propose accepting, " << now.no << " no votes declining\n";
         return 0;
       }
     }

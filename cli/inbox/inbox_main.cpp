@@ -14,7 +14,6 @@
 #include "cli/inbox/inbox_places.h"
 #include "cli/inbox/inbox_screen_run.h"
 #include "inbox/inbox_rules.h"
-#include "inbox/store/inbox_store.h"
 #include "machine/program_exit.h"
 
 int main(int argc, char** argv) {
@@ -33,9 +32,8 @@ int main(int argc, char** argv) {
   const InboxArguments& arguments = parsed.arguments;
 
   std::string error;
-  const std::string member =
-      arguments.command == Command::Screen ? ScreenMember(arguments, error) : arguments.member.value_or(LoginName());
-  if (error.empty()) error = WhyMemberRefused(member);
+  const std::string member = arguments.member.value_or(LoginName());
+  if (arguments.command != Command::Screen) error = WhyMemberRefused(member);
   if (!error.empty()) {
     std::cerr << "tyx-inbox: " << error << '\n';
     return kExitUsage;
@@ -60,11 +58,5 @@ int main(int argc, char** argv) {
     }
     return code;
   }
-  try {
-    InboxStore store(database, false);
-    return RunInboxScreen(arguments, store, member, std::cerr);
-  } catch (const InboxError& failure) {
-    std::cerr << "tyx-inbox: " << failure.what() << '\n';
-    return ExitCodeFor(failure);
-  }
+  return RunInboxScreen(arguments, database, std::cerr);
 }

@@ -9,16 +9,13 @@
 #include <string>
 
 #include "cli/inbox/inbox_arguments.h"
-#include "inbox/inbox_book.h"
 
 namespace tyx::inbox {
 
-// The member the display says is at the keys: --member, the caller's alias
-// in a door's drop file, else the login name. Empty, with `error` set, when
-// a door has no drop file to say who the caller is.
-std::string ScreenMember(const InboxArguments& arguments, std::string& error);
-
-// Runs the inbox until the member quits: the exit code.
-int RunInboxScreen(const InboxArguments& arguments, InboxBook& book, const std::string& member, std::ostream& errors);
+// Runs the inbox on the database at `database` until the member quits: the
+// exit code. The member is --member, the caller's alias in a door's drop
+// file, else the login name; a door without a drop file, which could not
+// say who the caller is, is refused.
+int RunInboxScreen(const InboxArguments& arguments, const std::string& database, std::ostream& errors);
 
 }  // namespace tyx::inbox

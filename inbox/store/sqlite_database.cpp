@@ -9,7 +9,11 @@ namespace tyx::inbox {
 namespace {
 
 InboxError::Kind KindOf(int code, int systemError = 0) {
-  if (systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT) return InboxError::Kind::Full;
+  // A write the disk did not take: full, over a quota or a limit on file
+  // sizes (SQLite does not always keep the system's error by then).
+  if (systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT || code == SQLITE_IOERR_WRITE) {
+    return InboxError::Kind::Full;
+  }
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -61,7 +65,7 @@ void Database::Fail(int code, const std::string& what) const {
       why = "it cannot be written here (" + why + "): see that you may write the file and its folder";
       break;
     case InboxError::Kind::Full:
-      why = "the disk is full (" + why + ")";
+      why = "the disk is full or takes no more (" + why + ")";
       break;
     case InboxError::Kind::Damaged:
       why = "it is not an inbox or it is damaged (" + why + ")";

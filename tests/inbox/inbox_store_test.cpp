@@ -277,7 +277,7 @@ TEST_F(InboxStoreTest, AFullDiskFailsTheCollectAndLeavesTheInboxAsItWas) {
       for (int i = 0; i < 2000; ++i) collection.Add(Found(testing::RandomRecord(random), "/r/" + std::to_string(i)));
       collection.Commit();
     } catch (const InboxError& error) {
-      _exit(error.kind() == InboxError::Kind::Full && std::string(error.what()).find("disk is full") !=
+      _exit(error.kind() == InboxError::Kind::Full && std::string(error.what()).find("the disk is full or takes no more") !=
                                                           std::string::npos
                 ? 0
                 : 2);
