@@ -270,8 +270,9 @@ Recognition Recover(std::string_view text, const TextForm& form, bool wholeFile)
     }
     return Refused({why, true});
   }
-  // UTF-8 shows code 0 (an extended key) as a space, like the space key.
-  if (fromUtf8 && reading.record->internetAccessKey == ' ') {
+  // The page's mail text shows code 0 (an extended key) as a space, like
+  // the space key, whatever character set the mail then says it is in.
+  if (!wholeFile && reading.record->internetAccessKey == ' ') {
     return Refused({LineName(17) + ": the Y/N key shows as a space, which the text cannot tell from an extended key",
                     true});
   }

@@ -198,6 +198,9 @@ TEST(ReportRecognition, MailTextIsRecoveredWhereEveryChangeCanBeUndone) {
 TEST(ReportRecognition, ChangesThatLoseSomethingAreRefusedWithTheReason) {
   ApplicationRecord spaceKey = Zark();
   spaceKey.internetAccessKey = ' ';
+  ApplicationRecord extendedKey = Zark();  // all ASCII: the mail says us-ascii
+  extendedKey.reason3 = "ete";
+  extendedKey.internetAccessKey = 0;
   const auto text = [](const ApplicationRecord& record, const MailChange& change) { return Changed(record, change); };
   struct Case {
     const char* what;
@@ -230,6 +233,8 @@ TEST(ReportRecognition, ChangesThatLoseSomethingAreRefusedWithTheReason) {
       {"UTF-8 that says nothing", text(Zark(), Change("\r\n", true)), form(TextCharset::Undeclared),
        "could be UTF-8"},
       {"a space for the key in UTF-8", text(spaceKey, Change("\r\n", true)), form(TextCharset::Utf8), "Y/N key"},
+      {"an extended key as a space in ASCII", text(extendedKey, Change("\r\n", true)), form(TextCharset::Ascii),
+       "Y/N key"},
       {"a character code page 437 lacks", rightToLeft, form(TextCharset::Utf8), "U+202E"},
       {"cut short", text(Zark(), Change("\r\n", true)).substr(0, 300), form(TextCharset::Utf8), "cut short"},
       {"a letter of someone else", "Dear all,\r\nsee you at the party.\r\n", form(TextCharset::Utf8),

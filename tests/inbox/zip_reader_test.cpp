@@ -46,15 +46,19 @@ TEST_F(ZipReaderTest, HugeMembersAndBombsAreListedAndNeverUnpacked) {
   constexpr std::int64_t kGigabyte = std::int64_t{1} << 30;
   WriteZip(zip, {{"video.avi", "", kGigabyte}, {"apply.nfo", "", kGigabyte / 8}});
   EXPECT_LT(fs::file_size(zip), 8u << 20);
+  const auto peakKilobytes = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peakKilobytes();
   ZipReading reading = ReadZipFile(zip.string());
+  EXPECT_LT(peakKilobytes() - before, 64 * 1024) << "kilobytes more at the peak";
   ASSERT_EQ(reading.reports.size(), 1u);
   EXPECT_FALSE(reading.reports[0].recognition.record);
   EXPECT_NE(reading.reports[0].recognition.reason.find("more than any report"), std::string::npos)
       << reading.reports[0].recognition.reason;
   EXPECT_EQ(reading.entries, (std::vector<ContainedEntry>{{"video.avi", kGigabyte}}));
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes";
 }
 
 TEST_F(ZipReaderTest, NamesThatClimbOutCutArchivesAndTooManyEntriesAreNamed) {
