@@ -12,9 +12,16 @@
 #     share/applications/tyx-apply.desktop       the desktop entry
 #     share/icons/hicolor/NxN/apps/tyx-apply.png its icons, drawn from the logo
 #     share/doc/tyx-apply-window/copyright
+#   tyx-inbox         the group's inbox of applications
+#     bin/tyx-inbox
+#     share/man/man1/tyx-inbox.1.gz              its manual page
+#     share/doc/tyx-inbox/copyright
+#     lib/systemd/system/tyx-inbox-collect.path  collects the telnet door's
+#     lib/systemd/system/tyx-inbox-collect.service  folder, disabled until enabled
 # tyx-apply recommends tyx-apply-window, so a desktop gets the window and a
-# server installed without recommends has no SDL at all. Each is an install
-# component of the same name (program, window).
+# server installed without recommends has no SDL at all; tyx-inbox suggests
+# it for its own window. Each is an install component (program, window,
+# inbox).
 # Everything generated lives in the build tree.
 
 include(GNUInstallDirs)
@@ -40,6 +47,30 @@ else()
 endif()
 
 install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+
+# The inbox: its manual page, copyright and the units that collect the
+# telnet door's folder.
+if(TARGET tyx-inbox)
+  configure_file(${_tyx_source_root}/docs/tyx-inbox.1.in ${_tyx_release_dir}/tyx-inbox.1 @ONLY)
+  if(TYX_GZIP)
+    add_custom_command(
+      OUTPUT ${_tyx_release_dir}/tyx-inbox.1.gz
+      COMMAND ${TYX_GZIP} -9 -n -c ${_tyx_release_dir}/tyx-inbox.1 > ${_tyx_release_dir}/tyx-inbox.1.gz
+      DEPENDS ${_tyx_release_dir}/tyx-inbox.1
+      COMMENT "Compressing the inbox's manual page")
+    add_custom_target(tyx_inbox_man_page ALL DEPENDS ${_tyx_release_dir}/tyx-inbox.1.gz)
+    install(FILES ${_tyx_release_dir}/tyx-inbox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT inbox)
+  else()
+    install(FILES ${_tyx_release_dir}/tyx-inbox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT inbox)
+  endif()
+  install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tyx-inbox
+          COMPONENT inbox)
+  set(TYX_UNIT_INBOX_BINARY tyx-inbox)
+  configure_file(${_tyx_source_root}/data/tyx-inbox-collect.service.in ${_tyx_release_dir}/tyx-inbox-collect.service
+                 @ONLY)
+  install(FILES ${_tyx_source_root}/data/tyx-inbox-collect.path ${_tyx_release_dir}/tyx-inbox-collect.service
+          DESTINATION lib/systemd/system COMPONENT inbox)
+endif()
 
 # The door on a telnet port: a socket unit and the service each connection
 # starts. Nothing enables them; the sysop does.
@@ -130,6 +161,19 @@ The window host of tyx-apply: the whole program in a window that looks like
 a VGA monitor showing it, every mode scaled sharply into the same 4:3
 picture; with a desktop entry and icons. It needs SDL2, which tyx-apply on
 a terminal or headless does not.]])
+endif()
+if(TARGET tyx-inbox)
+  list(APPEND CPACK_COMPONENTS_ALL inbox)
+  set(CPACK_DEBIAN_INBOX_PACKAGE_NAME tyx-inbox)
+  set(CPACK_DEBIAN_INBOX_PACKAGE_SUGGESTS tyx-apply-window)
+  set(CPACK_DEBIAN_INBOX_DESCRIPTION [[the TyX group's inbox of applications
+The inbox of the applications that tyx-apply writes: collected from a
+board door's folders, SSH login folders, ZIP archives and mail (Maildirs
+and mboxes, the report attached or pasted into the text), kept in one
+SQLite database with every source, vote, note and change, and read, voted
+on and decided in a full-screen inbox on a terminal, over SSH, as a board's
+door or headless, or from the command line; exported as CSV or JSON Lines.
+With tyx-apply-window it runs in a window too.]])
 endif()
 include(CPack)
 

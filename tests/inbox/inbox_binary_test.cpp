@@ -177,6 +177,8 @@ class InboxBinaryTest : public ::testing::Test {
     const RunResult zip = RunCommand("cd " + ShellQuote((work_ / "scratch").string()) + " && zip -qr " +
                                      ShellQuote((work_ / "sources" / "zips" / "hx-app.zip").string()) + " hx-app");
     EXPECT_EQ(zip.exitCode, 0) << zip.output;
+    const RunResult listing = RunCommand("unzip -l " + ShellQuote((work_ / "sources" / "zips" / "hx-app.zip").string()));
+    EXPECT_NE(listing.output.find("hx-app/APPLY.NFO"), std::string::npos) << listing.output;
     const std::string moonvale = Apply(work_ / "scratch" / "mv", applicants[2]);
     const std::string night = Apply(work_ / "scratch" / "nf", applicants[3]);
     const fs::path maildir = work_ / "sources" / "Maildir";
@@ -399,6 +401,8 @@ TEST_F(InboxBinaryTest, AReadOnlyInboxAndAFullDiskGiveClearErrorsAndLeaveItAsItW
   EXPECT_EQ(run.exitCode, 74) << run.output;
   EXPECT_NE(run.output.find("the disk is full or takes no more"), std::string::npos) << run.output;
   EXPECT_EQ(Inbox(work_, {"list"}).output, listed);
+  const RunResult check = RunCommand("sqlite3 " + ShellQuote(database.string()) + " 'PRAGMA integrity_check'");
+  EXPECT_EQ(check.output, "ok\n");
 }
 
 }  // namespace
