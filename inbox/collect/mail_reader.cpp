@@ -15,6 +15,8 @@ namespace tyx::inbox {
 
 namespace {
 
+constexpr std::size_t kWholeMessageBytes = 1u << 20;
+
 void StartGMime() {
   static std::once_flag started;
   std::call_once(started, [] { g_mime_init(); });
@@ -270,6 +272,20 @@ MailReading ReadMailFile(const std::string& path) {
   MailReading failed;
   Owned<GMimeStream> stream = FileStream(path, failed.problem);
   if (!stream) return failed;
+  // A message of ordinary size is read whole and parsed in memory; a larger
+  // one from the file as the parser needs it.
+  const gint64 size = g_mime_stream_length(stream.get());
+  if (size >= 0 && size <= static_cast<gint64>(kWholeMessageBytes)) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = g_mime_stream_read(stream.get(), bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return ReadMailMessage(bytes);
+  }
   return ReadOneFrom(stream.get());
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 // Each step takes the database from its place in the list to the next
 // version. Answers and locations are blobs: code page 437 bytes and file
-// names that need not be UTF-8.
+// names that need not be UTF-8. A report is found again by a hash of its
+// bytes, and then its bytes (an index of the bytes themselves would hold
+// every report twice).
 const std::vector<const char*>& Steps() {
   static const std::vector<const char*> steps = {
       // 1: applications with their report bytes and answers, where each was
@@ -19,7 +21,8 @@ const std::vector<const char*>& Steps() {
       R"sql(
         CREATE TABLE applications (
           id INTEGER PRIMARY KEY,
-          report BLOB NOT NULL UNIQUE,
+          report BLOB NOT NULL,
+          report_hash INTEGER NOT NULL,
           received INTEGER NOT NULL,
           status TEXT NOT NULL DEFAULT 'new' CHECK (status IN ('new', 'voting', 'accepted', 'declined')),
           handle BLOB NOT NULL,
@@ -37,6 +40,7 @@ const std::vector<const char*>& Steps() {
           internet_access_key INTEGER NOT NULL,
           contact BLOB NOT NULL
         );
+        CREATE INDEX applications_by_report ON applications (report_hash);
         CREATE TABLE sources (
           id INTEGER PRIMARY KEY,
           path BLOB NOT NULL,

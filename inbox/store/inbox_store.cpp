@@ -77,6 +77,20 @@ void Refuse(const std::string& why) {
   if (!why.empty()) throw InboxError(InboxError::Kind::Refused, why);
 }
 
+// FNV-1a of a report's bytes, to find it again among the others.
+std::int64_t ReportHash(std::string_view report) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : report) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::int64_t>(hash);
+}
+
+// Pages kept in memory during a collect: a few thousand reports' worth,
+// so a large collect writes each page once.
+constexpr const char* kCollectCache = "PRAGMA cache_size = -16384";
+
 // A member's name that the rules take, before anything is begun.
 const std::string& Checked(const std::string& member) {
   Refuse(WhyMemberRefused(member));
@@ -283,9 +297,10 @@ std::vector<OtherEntry> InboxStore::Others() {
 
 struct InboxStore::Collection::Statements {
   explicit Statements(Database& database)
-      : findReport(database, "SELECT id, received FROM applications WHERE report = ?1"),
-        insertApplication(database, ("INSERT INTO applications (report, received, " + AnswerColumnList() +
-                                     ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)")
+      : findReport(database, "SELECT id FROM applications WHERE report_hash = ?1 AND report = ?2"),
+        insertApplication(database, ("INSERT INTO applications (report, report_hash, received, " + AnswerColumnList() +
+                                     ") VALUES (?1, ?17, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                                     "?16)")
                                         .c_str()),
         earlier(database, "UPDATE applications SET received = ?2 WHERE id = ?1 AND received > ?2"),
         upsertSource(database,
@@ -314,7 +329,9 @@ InboxStore::Collection::Collection(InboxStore& store, const std::string& member)
       member_(Checked(member)),
       now_(store.clock_()),
       transaction_(store.database_),
-      statements_(std::make_unique<Statements>(store.database_)) {}
+      statements_(std::make_unique<Statements>(store.database_)) {
+  store.database_.Execute(kCollectCache);
+}
 
 InboxStore::Collection::~Collection() = default;
 
@@ -326,7 +343,8 @@ CollectOutcome InboxStore::Collection::Add(const FoundItem& item) {
   if (item.recognition.record) {
     const ApplicationRecord& record = *item.recognition.record;
     const std::string report = FormatReport(record);
-    s.findReport.BindBlob(1, report);
+    const std::int64_t hash = ReportHash(report);
+    s.findReport.Bind(1, hash).BindBlob(2, report);
     if (s.findReport.Step()) {
       application = s.findReport.Int(0);
       outcome = CollectOutcome::Known;
@@ -339,6 +357,7 @@ CollectOutcome InboxStore::Collection::Add(const FoundItem& item) {
       int place = 3;
       for (const AnswerColumn& column : kAnswerColumns) s.insertApplication.BindBlob(place++, record.*column.field);
       s.insertApplication.Bind(place, record.internetAccessKey);
+      s.insertApplication.Bind(17, hash);
       s.insertApplication.Run();
       application = sqlite3_last_insert_rowid(store_.database_.handle());
       s.insertChange.Bind(1, application).BindText(2, member_).Bind(3, now_);
