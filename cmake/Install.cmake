@@ -29,40 +29,33 @@ include(GNUInstallDirs)
 set(_tyx_source_root "${CMAKE_CURRENT_LIST_DIR}/..")
 set(_tyx_release_dir "${CMAKE_BINARY_DIR}/generated/release")
 
-# The manual page, with this build's version and date (SOURCE_DATE_EPOCH
-# fixes the date for reproducible packages).
+# A manual page, docs/NAME.1.in with this build's version and date
+# (SOURCE_DATE_EPOCH fixes the date for reproducible packages), compressed
+# where gzip is, for the install component.
 string(TIMESTAMP TYX_MAN_DATE "%Y-%m-%d" UTC)
-configure_file(${_tyx_source_root}/docs/tyx-apply.1.in ${_tyx_release_dir}/tyx-apply.1 @ONLY)
 find_program(TYX_GZIP gzip)
-if(TYX_GZIP)
-  add_custom_command(
-    OUTPUT ${_tyx_release_dir}/tyx-apply.1.gz
-    COMMAND ${TYX_GZIP} -9 -n -c ${_tyx_release_dir}/tyx-apply.1 > ${_tyx_release_dir}/tyx-apply.1.gz
-    DEPENDS ${_tyx_release_dir}/tyx-apply.1
-    COMMENT "Compressing the manual page")
-  add_custom_target(tyx_man_page ALL DEPENDS ${_tyx_release_dir}/tyx-apply.1.gz)
-  install(FILES ${_tyx_release_dir}/tyx-apply.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-else()
-  install(FILES ${_tyx_release_dir}/tyx-apply.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
-endif()
+function(tyx_man_page name component)
+  configure_file(${_tyx_source_root}/docs/${name}.1.in ${_tyx_release_dir}/${name}.1 @ONLY)
+  if(TYX_GZIP)
+    add_custom_command(
+      OUTPUT ${_tyx_release_dir}/${name}.1.gz
+      COMMAND ${TYX_GZIP} -9 -n -c ${_tyx_release_dir}/${name}.1 > ${_tyx_release_dir}/${name}.1.gz
+      DEPENDS ${_tyx_release_dir}/${name}.1
+      COMMENT "Compressing the manual page ${name}(1)")
+    add_custom_target(${name}_man_page ALL DEPENDS ${_tyx_release_dir}/${name}.1.gz)
+    install(FILES ${_tyx_release_dir}/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  else()
+    install(FILES ${_tyx_release_dir}/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  endif()
+endfunction()
+tyx_man_page(tyx-apply program)
 
 install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 
 # The inbox: its manual page, copyright and the units that collect the
 # telnet door's folder.
 if(TARGET tyx-inbox)
-  configure_file(${_tyx_source_root}/docs/tyx-inbox.1.in ${_tyx_release_dir}/tyx-inbox.1 @ONLY)
-  if(TYX_GZIP)
-    add_custom_command(
-      OUTPUT ${_tyx_release_dir}/tyx-inbox.1.gz
-      COMMAND ${TYX_GZIP} -9 -n -c ${_tyx_release_dir}/tyx-inbox.1 > ${_tyx_release_dir}/tyx-inbox.1.gz
-      DEPENDS ${_tyx_release_dir}/tyx-inbox.1
-      COMMENT "Compressing the inbox's manual page")
-    add_custom_target(tyx_inbox_man_page ALL DEPENDS ${_tyx_release_dir}/tyx-inbox.1.gz)
-    install(FILES ${_tyx_release_dir}/tyx-inbox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT inbox)
-  else()
-    install(FILES ${_tyx_release_dir}/tyx-inbox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT inbox)
-  endif()
+  tyx_man_page(tyx-inbox inbox)
   install(FILES ${_tyx_source_root}/data/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tyx-inbox
           COMPONENT inbox)
   set(TYX_UNIT_INBOX_BINARY tyx-inbox)

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "inbox/answer_fields.h"
 #include "inbox/utc_time.h"
 #include "machine/cp437.h"
 
@@ -12,36 +13,15 @@ namespace tyx::inbox {
 
 namespace {
 
-using R = ApplicationRecord;
-
-// The 14 answers by the names the exports give them; the Y/N key is apart.
-constexpr std::array<std::pair<const char*, AnswerText R::*>, 13> kAnswerFields = {{
-    {"handle", &R::handle},
-    {"handle_abbreviation", &R::handleAbbreviation},
-    {"country", &R::country},
-    {"age", &R::age},
-    {"sex", &R::sex},
-    {"present_affiliations", &R::presentAffiliations},
-    {"past_affiliations", &R::pastAffiliations},
-    {"applying_for", &R::applyingFor},
-    {"experience_duration", &R::experienceDuration},
-    {"reason1", &R::reason1},
-    {"reason2", &R::reason2},
-    {"reason3", &R::reason3},
-    {"contact", &R::contact},
-}};
-constexpr const char* kKeyField = "internet_access_key";
-constexpr int kKeyPosition = 12;  // before the contact, in the order asked
-
 // The answers in the order asked, as UTF-8 text.
 std::vector<std::pair<std::string, std::string>> Answers(const ApplicationRecord& record) {
   std::vector<std::pair<std::string, std::string>> answers;
-  for (int i = 0; i < static_cast<int>(kAnswerFields.size()); ++i) {
-    if (i == kKeyPosition) {
+  for (std::size_t i = 0; i < kAnswerFields.size(); ++i) {
+    if (i == kKeyBefore) {
       const char key = static_cast<char>(record.internetAccessKey);
       answers.emplace_back(kKeyField, Cp437ToUtf8(std::string_view(&key, 1)));
     }
-    answers.emplace_back(kAnswerFields[i].first, Cp437ToUtf8(record.*kAnswerFields[i].second));
+    answers.emplace_back(kAnswerFields[i].name, Cp437ToUtf8(record.*kAnswerFields[i].field));
   }
   return answers;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "inbox/answer_fields.h"
+
 namespace tyx::inbox {
 
 namespace {
@@ -66,11 +68,8 @@ bool Holds(const std::string& text, const std::string& folded) {
 }
 
 bool Matches(const ApplicationSummary& application, const std::string& folded) {
-  const ApplicationRecord& r = application.record;
-  for (const std::string* answer :
-       {&r.handle, &r.handleAbbreviation, &r.country, &r.age, &r.sex, &r.presentAffiliations, &r.pastAffiliations,
-        &r.applyingFor, &r.experienceDuration, &r.reason1, &r.reason2, &r.reason3, &r.contact}) {
-    if (Holds(*answer, folded)) return true;
+  for (const AnswerField& answer : kAnswerFields) {
+    if (Holds(application.record.*answer.field, folded)) return true;
   }
   return false;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "inbox/answer_fields.h"
+
 namespace tyx::inbox {
 
 namespace {
@@ -28,12 +30,7 @@ struct Shape {
 const std::array<Shape, kReportLineCount>& Shapes() {
   static const std::array<Shape, kReportLineCount> shapes = [] {
     ApplicationRecord filled;
-    for (AnswerText* answer : {&filled.handle, &filled.handleAbbreviation, &filled.country, &filled.age, &filled.sex,
-                               &filled.presentAffiliations, &filled.pastAffiliations, &filled.applyingFor,
-                               &filled.experienceDuration, &filled.reason1, &filled.reason2, &filled.reason3,
-                               &filled.contact}) {
-      *answer = "x";
-    }
+    for (const AnswerField& answer : kAnswerFields) filled.*answer.field = "x";
     filled.internetAccessKey = 'x';
     ApplicationRecord empty;
     empty.internetAccessKey = 'y';

@@ -56,9 +56,10 @@ std::string Where(const std::string& path, const std::string& inside) {
   return QuotedText(path) + (inside.empty() ? "" : " (" + EscapedText(inside) + ")");
 }
 
-// A message's part of a source's inside: "message KEY" and where in it.
-std::string MessageInside(const std::string& key, const std::string& where) {
-  return "message " + key + (where.empty() ? "" : ", " + where);
+// Where in a source: the message, and where in it.
+std::string Inside(const std::string& message, const std::string& where) {
+  if (message.empty()) return where;
+  return message + (where.empty() ? "" : ", " + where);
 }
 
 std::string NoReportIn(const MailReading& mail) {
@@ -88,6 +89,19 @@ void Collector::Hand(const FoundItem& item) {
       break;
   }
   tell_({CollectEvent::Kind::Item, {}});
+}
+
+void Collector::HandMail(const std::string& kind, const std::string& path, const std::string& message,
+                         MailReading&& mail, UnixSeconds fileTime) {
+  const UnixSeconds time = mail.date ? mail.date : fileTime;
+  if (mail.findings.empty()) {
+    FoundItem none{kind, path, Inside(message, {}), time, {}, mail.attachments};
+    none.recognition.reason = NoReportIn(mail);
+    Hand(none);
+  }
+  for (MailFinding& finding : mail.findings) {
+    Hand({kind, path, Inside(message, finding.where), time, std::move(finding.recognition), mail.attachments});
+  }
 }
 
 void Collector::Warn(const std::string& path, const std::string& warning) {
@@ -176,16 +190,7 @@ void Collector::Maildir(const std::string& path) {
       const std::string key = name.substr(0, name.find(':'));
       MailReading mail = ReadMailFile(file);
       for (const std::string& warning : mail.warnings) Warn(file, warning);
-      const UnixSeconds time = mail.date ? mail.date : status.st_mtime;
-      if (mail.findings.empty()) {
-        FoundItem item{"maildir", path, MessageInside(key, {}), time, {}, mail.attachments};
-        item.recognition.reason = NoReportIn(mail);
-        Hand(item);
-      }
-      for (MailFinding& finding : mail.findings) {
-        Hand({"maildir", path, MessageInside(key, finding.where), time, std::move(finding.recognition),
-              mail.attachments});
-      }
+      HandMail("maildir", path, "message " + key, std::move(mail), status.st_mtime);
     }
   }
   // Maildir++ keeps its folders as hidden Maildirs inside.
@@ -252,16 +257,7 @@ void Collector::File(const std::string& path, const std::string& name) {
       ++number;
       for (const std::string& warning : mail.warnings) Warn(path, "message " + std::to_string(number) + ": " + warning);
       const std::string key = mail.messageId.empty() ? std::to_string(number) : "<" + mail.messageId + ">";
-      const UnixSeconds time = mail.date ? mail.date : item.time;
-      if (mail.findings.empty()) {
-        FoundItem none{"mbox", path, MessageInside(key, {}), time, {}, mail.attachments};
-        none.recognition.reason = NoReportIn(mail);
-        Hand(none);
-      }
-      for (MailFinding& finding : mail.findings) {
-        Hand({"mbox", path, MessageInside(key, finding.where), time, std::move(finding.recognition),
-              mail.attachments});
-      }
+      HandMail("mbox", path, "message " + key, std::move(mail), item.time);
     });
     if (!problem.empty()) {
       if (number == 0) {
@@ -277,15 +273,7 @@ void Collector::File(const std::string& path, const std::string& name) {
   if (EndsWithAnyCase(name, ".eml")) {
     MailReading mail = ReadMailFile(path);
     for (const std::string& warning : mail.warnings) Warn(path, warning);
-    const UnixSeconds time = mail.date ? mail.date : item.time;
-    if (mail.findings.empty()) {
-      FoundItem none{"mail", path, {}, time, {}, mail.attachments};
-      none.recognition.reason = NoReportIn(mail);
-      Hand(none);
-    }
-    for (MailFinding& finding : mail.findings) {
-      Hand({"mail", path, finding.where, time, std::move(finding.recognition), mail.attachments});
-    }
+    HandMail("mail", path, {}, std::move(mail), item.time);
     return;
   }
   if (static_cast<std::size_t>(status.st_size) > kMostReportBytes) {

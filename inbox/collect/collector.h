@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "inbox/collect/mail_reader.h"
 #include "inbox/store/inbox_store.h"
 
 namespace tyx::inbox {
@@ -51,6 +52,10 @@ class Collector {
   void Maildir(const std::string& path);
   void File(const std::string& path, const std::string& name);
   void Hand(const FoundItem& item);
+  // A message's reports, or the message as no application; `message` names
+  // it in the source ("message KEY"), empty for a file that is one.
+  void HandMail(const std::string& kind, const std::string& path, const std::string& message, MailReading&& mail,
+                UnixSeconds fileTime);
   void Warn(const std::string& path, const std::string& warning);
 
   Sink sink_;

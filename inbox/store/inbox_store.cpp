@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host_shared/posix/write_permission.h"
+#include "inbox/answer_fields.h"
 #include "inbox/inbox_rules.h"
 #include "inbox/store/inbox_schema.h"
 #include "machine/escaped_text.h"
@@ -17,33 +18,11 @@ namespace tyx::inbox {
 
 namespace {
 
-using R = ApplicationRecord;
-
-// The answers' columns in the order of the record's fields.
-struct AnswerColumn {
-  const char* name;
-  AnswerText R::*field;
-};
-constexpr AnswerColumn kAnswerColumns[] = {
-    {"handle", &R::handle},
-    {"handle_abbreviation", &R::handleAbbreviation},
-    {"country", &R::country},
-    {"age", &R::age},
-    {"sex", &R::sex},
-    {"present_affiliations", &R::presentAffiliations},
-    {"past_affiliations", &R::pastAffiliations},
-    {"applying_for", &R::applyingFor},
-    {"experience_duration", &R::experienceDuration},
-    {"reason1", &R::reason1},
-    {"reason2", &R::reason2},
-    {"reason3", &R::reason3},
-    {"contact", &R::contact},
-};
-
+// The answers' columns, named as the fields, the key last.
 std::string AnswerColumnList() {
   std::string list;
-  for (const AnswerColumn& column : kAnswerColumns) list += std::string(list.empty() ? "" : ", ") + column.name;
-  return list + ", internet_access_key";
+  for (const AnswerField& column : kAnswerFields) list += std::string(list.empty() ? "" : ", ") + column.name;
+  return list + ", " + kKeyField;
 }
 
 // The columns of a summary, for `member` bound as ?1.
@@ -63,7 +42,7 @@ ApplicationSummary SummaryOf(const Statement& row) {
   summary.id = row.Int(column++);
   summary.received = row.Int(column++);
   summary.status = StatusNamed(row.Text(column++)).value_or(ApplicationStatus::New);
-  for (const AnswerColumn& answer : kAnswerColumns) summary.record.*answer.field = row.Text(column++);
+  for (const AnswerField& answer : kAnswerFields) summary.record.*answer.field = row.Text(column++);
   summary.record.internetAccessKey = static_cast<std::uint8_t>(row.Int(column++));
   summary.yes = static_cast<int>(row.Int(column++));
   summary.no = static_cast<int>(row.Int(column++));
@@ -355,7 +334,7 @@ CollectOutcome InboxStore::Collection::Add(const FoundItem& item) {
       s.findReport.Reset();
       s.insertApplication.BindBlob(1, report).Bind(2, time);
       int place = 3;
-      for (const AnswerColumn& column : kAnswerColumns) s.insertApplication.BindBlob(place++, record.*column.field);
+      for (const AnswerField& column : kAnswerFields) s.insertApplication.BindBlob(place++, record.*column.field);
       s.insertApplication.Bind(place, record.internetAccessKey);
       s.insertApplication.Bind(17, hash);
       s.insertApplication.Run();

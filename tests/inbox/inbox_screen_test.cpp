@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "inbox/inbox_keys.h"
+#include "inbox/inbox_program.h"
+#include "machine/console.h"
 #include "machine/pc_keys.h"
 #include "tests/inbox/fixtures.h"
 
@@ -161,6 +165,58 @@ TEST(InboxKeys, EachKeyChangesTheStateOrAsksTheBook) {
     const InboxRequest request = HandleKey(state, c.key);
     EXPECT_EQ(request.kind, c.request) << c.what;
     EXPECT_TRUE(c.after(state, request)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tyx::inbox
+
+namespace tyx::inbox {
+namespace {
+
+// A book in memory that refuses every change, as a read-only inbox does.
+class RefusingBook : public InboxBook {
+ public:
+  std::vector<ApplicationSummary> Applications(const std::string&) override { return Three().applications; }
+  ApplicationDetail Application(std::int64_t id, const std::string&) override {
+    ApplicationDetail detail;
+    for (const ApplicationSummary& summary : Three().applications) {
+      if (summary.id == id) detail.summary = summary;
+    }
+    return detail;
+  }
+  void Vote(std::int64_t, const std::string&, bool) override { Refuse(); }
+  void AddNote(std::int64_t, const std::string&, const std::string&) override { Refuse(); }
+  void Decide(std::int64_t, const std::string&, ApplicationStatus) override { Refuse(); }
+  Thresholds CurrentThresholds() override { return {}; }
+
+ private:
+  [[noreturn]] static void Refuse() {
+    throw InboxError(InboxError::Kind::ReadOnly, "the inbox \"x\" cannot be written here; nothing was changed");
+  }
+};
+
+// The program on a machine and console of its own, typed at by the
+// headless host: a refused change is said on the message row and the
+// program goes on; Q ends it with 0, a Ctrl-Break with 255.
+TEST(InboxProgram, ARefusedChangeIsSaidAndTheInboxGoesOn) {
+  for (const auto& [script, code] : {std::pair<std::string, int>{"y{Snap:x}q", 0}, {"{Down}{Break}", 255}}) {
+    HeadlessOptions options;
+    options.script = ParseKeyScript(script);
+    HeadlessHost host(std::move(options));
+    Machine machine;
+    Console console(machine, host);
+    RefusingBook book;
+    int exit = -1;
+    try {
+      exit = RunInbox(console, book, "hexfern");
+    } catch (const ProgramExit& end) {
+      exit = end.code;
+    }
+    EXPECT_EQ(exit, code) << script;
+    if (code == 0) {
+      EXPECT_EQ(RowText(machine.text, 23), " the inbox \"x\" cannot be written here; nothing was changed");
+    }
   }
 }
 

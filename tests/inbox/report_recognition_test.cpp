@@ -12,6 +12,7 @@
 
 #include "machine/cp437.h"
 #include "questionnaire/report_format.h"
+#include "tests/inbox/fixtures.h"
 #include "tests/support/random_records.h"
 
 namespace tyx::inbox {
@@ -19,24 +20,7 @@ namespace {
 
 using testing::RandomRecord;
 
-ApplicationRecord Zark() {
-  ApplicationRecord r;
-  r.handle = "Zark";
-  r.handleAbbreviation = "ZK";
-  r.country = "Sweden";
-  r.age = "17";
-  r.sex = "m";
-  r.presentAffiliations = "none";
-  r.pastAffiliations = "Fairlight";
-  r.applyingFor = "coding";
-  r.experienceDuration = "3 years";
-  r.reason1 = "fun";
-  r.reason2 = "";
-  r.reason3 = "\x82t\x82";  // "été"
-  r.internetAccessKey = 'y';
-  r.contact = "zark@example.org";
-  return r;
-}
+ApplicationRecord Zark() { return fixtures::Applicant("Zark"); }
 
 // The report's lines without their line ends.
 std::vector<std::string> Lines(const ApplicationRecord& record) {
