@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "app/build_settings.h"
 #include "machine/escaped_text.h"
 #include "machine/program_exit.h"
 
@@ -48,7 +47,7 @@ std::optional<std::string> ValueOf(const std::string& argument, const std::strin
 
 }  // namespace
 
-std::string InboxVersion() { return std::string("tyx-inbox ") + kBuildVersion + "\n"; }
+std::string InboxVersion() { return std::string("tyx-inbox ") + TYX_INBOX_VERSION + "\n"; }
 
 std::string InboxHelp() {
   std::string help =

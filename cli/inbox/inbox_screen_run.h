@@ -1,10 +1,7 @@
 #pragma once
-// The full-screen inbox on a host: the one place that knows how the inbox
-// meets the hosts. The display options are the applicant's program's, read
-// by its option parser, and the host comes from its registry
-// (cli/host_registry.h); the inbox then runs on the machine's console as
-// the program's session would, through the one place every end passes
-// (app/program_end.h).
+// The full-screen inbox on a host: the hosts' options (cli/host_options.h)
+// read from the display options given, the host from the registry, and the
+// inbox run on it as a program's session (RunAssembled).
 #include <iosfwd>
 #include <string>
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/program_end.h"
 #include "hosts/door/door_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
@@ -20,6 +19,7 @@
 #include "inbox/inbox_program.h"
 #include "inbox/store/inbox_store.h"
 #include "machine/console.h"
+#include "machine/program_end.h"
 #include "machine/cp437.h"
 #include "machine/escaped_text.h"
 #include "questionnaire/report_format.h"
@@ -132,7 +132,7 @@ Seen RunInbox(Kind kind, const std::string& database, const std::string& keys) {
         }
         Console console(machine, *host);
         InboxStore store(database, false);
-        const int code = RunToEnd(*host, machine, [&] { return inbox::RunInbox(console, store, "hexfern"); });
+        const int code = RunToEnd(*host, machine, "tyx-inbox", [&] { return inbox::RunInbox(console, store, "hexfern"); });
         std::string report = std::to_string(code) + "\n";
         for (int row = 0; row < machine.text.Rows(); ++row) {
           std::string codes;

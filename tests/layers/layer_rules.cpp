@@ -86,10 +86,11 @@ const std::vector<Room>& ProjectRooms() {
       {"inbox/", {"machine/", "questionnaire/"}, true},
       {"inbox/store/", {"machine/", "questionnaire/", "inbox/", "host_shared/posix/"}, false},
       {"inbox/collect/", {"machine/", "questionnaire/", "inbox/", "inbox/store/"}, false},
+      // tyx-inbox's main: the platform's assembly and the inbox, nothing of
+      // the applicant's program but the report's format.
       {"cli/inbox/",
-       {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
-        "questionnaire/", "app/", "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/", "cli/",
-        "inbox/", "inbox/store/", "inbox/collect/"},
+       {"machine/", "host_shared/posix/", "questionnaire/", "hosts/door/", "cli/", "inbox/", "inbox/store/",
+        "inbox/collect/"},
        false},
   };
   return rooms;
