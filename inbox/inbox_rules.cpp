@@ -1,6 +1,7 @@
 #include "inbox/inbox_rules.h"
 
 #include "inbox/decision_rule.h"
+#include "inbox/plain_text.h"
 #include "machine/cp437.h"
 #include "machine/escaped_text.h"
 
@@ -15,8 +16,8 @@ std::string WhyNotOneLine(std::string_view text, const char* what) {
   char32_t cp = 0;
   while (at < text.size()) {
     if (!DecodeUtf8(text, at, cp)) return std::string(what) + " is not valid UTF-8: " + QuotedText(text);
-    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp == 0x2028 || cp == 0x2029) {
-      return std::string(what) + " holds a control character: " + QuotedText(text);
+    if (SteersTheLine(cp)) {
+      return std::string(what) + " holds a control or bidirectional character: " + QuotedText(text);
     }
   }
   return {};

@@ -14,7 +14,8 @@ namespace tyx::inbox {
 inline constexpr std::size_t kLongestNote = 2000;   // bytes of UTF-8
 inline constexpr std::size_t kLongestMember = 64;
 
-// A note: one line of UTF-8 text, not empty or blank, no control characters.
+// A note: one line of UTF-8 text, not empty or blank, without control,
+// bidirectional or other invisible format characters.
 std::string WhyNoteRefused(std::string_view text);
 
 // A member's name: 1 to 64 bytes of printable UTF-8, no spaces at its ends.

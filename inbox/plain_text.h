@@ -11,4 +11,8 @@ namespace tyx::inbox {
 
 std::string PlainText(std::string_view utf8);
 
+// Whether a character is one of those: a control, a separator of lines or
+// paragraphs, a bidirectional or other invisible format character.
+bool SteersTheLine(char32_t character);
+
 }  // namespace tyx::inbox

@@ -191,6 +191,9 @@ const ScreenCase kCases[] = {
     {"hostile", "\r", " country            : \x9b" "31m\x9d" "8;;x\x9c"},
 };
 
+void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::Terminal ? "terminal" : "door"); }
+void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << screen.name; }
+
 class InboxScreens : public ::testing::TestWithParam<std::tuple<Kind, ScreenCase>> {
  protected:
   void SetUp() override {

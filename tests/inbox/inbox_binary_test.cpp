@@ -259,6 +259,19 @@ TEST_F(InboxBinaryTest, ApplicationsTheProgramMadeAreCollectedOnceAndExportedAsT
   EXPECT_NE(run.output.find("is accepted: it takes no more votes"), std::string::npos) << run.output;
 }
 
+// On a terminal a collect shows how far it is, then clears the line.
+TEST_F(InboxBinaryTest, ACollectOnATerminalShowsItsProgress) {
+  WriteFile(work_ / "sources" / "a" / "apply.nfo", FormatReport(Applicant("Zark")));
+  const RunResult run = RunCommand("cd " + ShellQuote(work_.string()) + " && script -qec " +
+                                   ShellQuote(ShellQuote(TYX_INBOX_BINARY) + " --db=inbox.sqlite collect sources") +
+                                   " /dev/null");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("\rcollecting: 1 files, 1 new"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("1 new, 0 already known"), std::string::npos) << run.output;
+  EXPECT_EQ(Inbox(work_, {"collect", "sources"}).output.find("collecting:"), std::string::npos)
+      << "no progress where the output is no terminal";
+}
+
 TEST_F(InboxBinaryTest, WrongWordsExit64NamingThemAndHelpAndVersionSayWhatItIs) {
   struct Case {
     std::vector<std::string> arguments;

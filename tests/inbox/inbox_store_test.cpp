@@ -203,6 +203,7 @@ TEST_F(InboxStoreTest, ChangesAgainstTheRulesAreRefusedAndChangeNothing) {
   EXPECT_EQ(kindOf([&] { store.AddNote(id, "hexfern", "   "); }), K::Refused);
   EXPECT_EQ(kindOf([&] { store.AddNote(id, "hexfern", "two\nlines"); }), K::Refused);
   EXPECT_EQ(kindOf([&] { store.AddNote(id, "hexfern", "\xff"); }), K::Refused);
+  EXPECT_EQ(kindOf([&] { store.AddNote(id, "hexfern", "fine \xe2\x80\xae" "enif"); }), K::Refused);  // RLO
   EXPECT_EQ(kindOf([&] { store.AddNote(id, "hex\x1b[2Jfern", "hi"); }), K::Refused);
   EXPECT_EQ(kindOf([&] { store.SetThresholds("hexfern", {0, 3}); }), K::Refused);
   EXPECT_EQ(store.Application(id, "").changes.size(), 2u);  // collected, accepted
