@@ -1,6 +1,9 @@
 #include "cli/inbox/inbox_arguments.h"
 
+#include <CLI/CLI.hpp>
 #include <utility>
+
+#include "cli/host_options.h"
 
 #include "machine/escaped_text.h"
 #include "machine/program_exit.h"
@@ -45,6 +48,33 @@ std::optional<std::string> ValueOf(const std::string& argument, const std::strin
   return std::nullopt;
 }
 
+// The hosts' options, in a parser of their own.
+struct DisplayParser {
+  DisplayParser() {
+    app.set_help_flag();
+    AddHostOptions(app, hosts);
+    app.remove_option(app.get_option("--reports"));
+  }
+  CLI::App app{"", "tyx-inbox"};
+  HostArguments hosts;
+};
+
+// Whether a display option takes a value (given apart: "--keys SCRIPT").
+bool TakesValue(const std::string& option) {
+  DisplayParser parser;
+  const CLI::Option* known = parser.app.get_option_no_throw(option);
+  return known && known->get_items_expected_max() > 0;
+}
+
+// The hosts' options as their own parser describes them, without the
+// applicant program's reports folder.
+std::string DisplayOptionsHelp() {
+  DisplayParser parser;
+  const std::string help = parser.app.help();
+  const std::size_t options = help.find("Options:\n");
+  return options == std::string::npos ? help : help.substr(options + 9);
+}
+
 }  // namespace
 
 std::string InboxVersion() { return std::string("tyx-inbox ") + TYX_INBOX_VERSION + "\n"; }
@@ -65,9 +95,8 @@ std::string InboxHelp() {
       "                   the caller's alias from the drop file)\n"
       "  --help, --version\n"
       "\n"
-      "Display options, as tyx-apply takes them:\n"
-      "  --display=window|terminal|headless|door, --keys=SCRIPT, --keys-file=FILE, --snapshots=DIR,\n"
-      "  --real-time, --colours=16|24bit, --dropfile=PATH, --idle-minutes=N, --charset=auto|cp437|utf8\n"
+      "Display options, as tyx-apply takes them (a door needs the board's drop file):\n" +
+      DisplayOptionsHelp() +
       "\n"
       "Keys in the inbox: Up/Down choose, Enter reads, Y/N vote, E writes a note, D decides, C confirms\n"
       "what the votes propose, O and R sort, F filters by status, / finds, Esc goes back, Q quits.\n"
@@ -132,8 +161,7 @@ ParsedInboxArguments ParseInboxArguments(const std::vector<std::string>& argumen
         // The display's options, for the full-screen inbox; a value given
         // apart goes with its option.
         result.display.push_back(argument);
-        if (argument.find('=') == std::string::npos && argument != "--real-time" && at + 1 < arguments.size() &&
-            arguments[at + 1].rfind("-", 0) != 0) {
+        if (argument.find('=') == std::string::npos && TakesValue(argument) && at + 1 < arguments.size()) {
           result.display.push_back(arguments[++at]);
         }
       }

@@ -287,6 +287,7 @@ TEST_F(InboxBinaryTest, WrongWordsExit64NamingThemAndHelpAndVersionSayWhatItIs) 
       {{"export"}, 64, "export needs --format=csv or --format=jsonl"},
       {{"export", "--format=xml"}, 64, "--format=xml is no export format"},
       {{"list", "--display=headless"}, 64, "is for the full-screen inbox, not list"},
+      {{"--fullscreen", "list"}, 64, "\"--fullscreen\" is for the full-screen inbox, not list"},
       {{"--display=door"}, 64, "needs the board's drop file"},
       {{"--display=door", "--dropfile=d", "--reports=r"}, 64, "--reports is for the applicant's program"},
       {{"--display=nowhere"}, 64, "tyx-inbox: --display=nowhere is not a display"},
