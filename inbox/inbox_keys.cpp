@@ -17,6 +17,8 @@ constexpr std::uint8_t kScanPageUp = PcScanCode("PgUp");
 constexpr std::uint8_t kScanPageDown = PcScanCode("PgDn");
 constexpr std::uint8_t kScanHome = PcScanCode("Home");
 constexpr std::uint8_t kScanEnd = PcScanCode("End");
+constexpr std::uint8_t kScanF5 = PcScanCode("F5");
+constexpr std::uint8_t kCtrlL = CtrlCode('L');
 
 using Kind = InboxRequest::Kind;
 
@@ -110,6 +112,8 @@ InboxRequest HandleKey(InboxState& state, const KeyPress& key) {
   const bool detail = state.view == InboxView::Detail;
   const ApplicationSummary* selected = Selected(state);
 
+  // Another member's changes, read again.
+  if (key.code == kCtrlL || key.scanCode == kScanF5) return Request(Kind::Reload);
   if (key.scanCode) {
     const std::uint8_t scan = *key.scanCode;
     if (scan == kScanUp || scan == kScanDown) {

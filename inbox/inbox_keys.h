@@ -13,7 +13,7 @@
 namespace tyx::inbox {
 
 struct InboxRequest {
-  enum class Kind { None, Quit, Open, Vote, Note, Decide };
+  enum class Kind { None, Quit, Open, Vote, Note, Decide, Reload };
   Kind kind = Kind::None;
   std::int64_t id = 0;
   bool yes = false;                  // Vote

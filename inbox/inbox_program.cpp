@@ -48,6 +48,10 @@ class InboxProgram {
       case InboxRequest::Kind::None:
       case InboxRequest::Kind::Quit:
         return;
+      case InboxRequest::Kind::Reload:
+        Refresh();
+        state_.message = "Read again: " + std::to_string(state_.applications.size()) + " applications.";
+        return;
       case InboxRequest::Kind::Open:
         state_.detail = book_.Application(request.id, member_);
         return;

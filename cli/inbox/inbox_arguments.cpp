@@ -99,7 +99,8 @@ std::string InboxHelp() {
       DisplayOptionsHelp() +
       "\n"
       "Keys in the inbox: Up/Down choose, Enter reads, Y/N vote, E writes a note, D decides, C confirms\n"
-      "what the votes propose, O and R sort, F filters by status, / finds, Esc goes back, Q quits.\n"
+      "what the votes propose, O and R sort, F filters by status, / finds, Ctrl-L reads it again,\n"
+      "Esc goes back, Q quits.\n"
       "\n"
       "See tyx-inbox(1).\n";
   return help;

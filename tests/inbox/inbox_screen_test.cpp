@@ -156,6 +156,8 @@ TEST(InboxKeys, EachKeyChangesTheStateOrAsksTheBook) {
                 Selected(s)->id == 3;
        }},
       {"Q quits the list", {}, Key('q'), Kind::Quit, same},
+      {"Ctrl-L reads the inbox again", {}, Key('\x0c'), Kind::Reload, same},
+      {"F5 too, in the detail", [](InboxState& s) { s.view = InboxView::Detail; }, Scan("F5"), Kind::Reload, same},
       {"Q in the detail goes back to the list", [](InboxState& s) { s.view = InboxView::Detail; }, Key('Q'),
        Kind::None, [](const InboxState& s, const InboxRequest&) { return s.view == InboxView::List; }},
   };
