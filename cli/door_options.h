@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/option_values.h"
-#include "hosts/door/door_run.h"
+#include "hosts/door/door_start.h"
 
 namespace tyx {
 

@@ -15,7 +15,7 @@
 #include "hosts/terminal/terminal_host.h"
 #endif
 #if TYX_HAVE_DOOR_HOST
-#include "hosts/door/door_run.h"
+#include "hosts/door/door_start.h"
 #endif
 
 namespace tyx {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/door/door_run.h"
+#include "hosts/door/door_start.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_settings.h"
 

@@ -11,7 +11,7 @@
 
 #include "host_shared/line/line_engine.h"
 #include "host_shared/posix/same_file.h"
-#include "hosts/door/charset_probe.h"
+#include "hosts/door/screen_probe.h"
 #include "hosts/door/session_limits.h"
 #include "machine/host.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "host_shared/line/line_engine.h"
-#include "hosts/door/charset_probe.h"
+#include "hosts/door/screen_probe.h"
 
 namespace tyx {
 

@@ -1,7 +1,7 @@
 // The start's questions to the caller's terminal and what the answers mean:
 // the size, and UTF-8 or code page 437 from how far one character moved the
 // cursor, the terminal type taken into account.
-#include "hosts/door/charset_probe.h"
+#include "hosts/door/screen_probe.h"
 
 #include <gtest/gtest.h>
 

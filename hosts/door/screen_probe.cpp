@@ -1,4 +1,4 @@
-#include "hosts/door/charset_probe.h"
+#include "hosts/door/screen_probe.h"
 
 #include <algorithm>
 

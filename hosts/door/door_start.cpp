@@ -1,4 +1,4 @@
-#include "hosts/door/door_run.h"
+#include "hosts/door/door_start.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hosts/door/application_folders.h"
-#include "hosts/door/charset_probe.h"
+#include "hosts/door/screen_probe.h"
 #include "machine/file_system.h"
 #include "machine/host.h"
 
