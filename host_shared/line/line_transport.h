@@ -48,6 +48,13 @@ class LineTransport {
 
   // The window's size when the line tells it.
   virtual std::optional<CellSize> WindowSize() const { return std::nullopt; }
+
+  // The terminal's type when the line tells it (telnet's TTYPE), empty
+  // while it does not.
+  virtual std::string TerminalType() const { return {}; }
+  // The far end has agreed to tell the terminal's type and has not told it
+  // yet, so a start-up that waits a moment gets it.
+  virtual bool TerminalTypeComing() const { return false; }
 };
 
 }  // namespace tyx

@@ -1,6 +1,5 @@
 #include "hosts/door/door_host.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "host_shared/line/descriptor_line.h"
@@ -13,10 +12,6 @@ namespace tyx {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kDefaultColumns = 80;
-constexpr int kDefaultRows = 25;
-constexpr int kMaxScreenSize = 255;
 
 // The caller's time and patience, as the engine's watch.
 class LimitsWatch : public LineWatch {
@@ -40,12 +35,22 @@ class LimitsWatch : public LineWatch {
   SessionLimits limits_;
 };
 
-std::unique_ptr<DescriptorLine> CallerLine(const DoorHostSettings& settings) {
-  if (settings.telnet) {
-    return std::make_unique<TelnetLine>(settings.outputFd, settings.negotiate ? TelnetLine::Negotiation::ByTheDoor
-                                                                              : TelnetLine::Negotiation::ByTheBoard);
+std::unique_ptr<LineTransport> Transport(const DoorHostSettings& settings) {
+  switch (settings.line) {
+    case DoorLine::Plain:
+      break;
+    case DoorLine::BoardSocket:
+      return std::make_unique<TelnetLine>(settings.outputFd, TelnetLine::Negotiation::ByTheBoard);
+    case DoorLine::TelnetServer:
+      return std::make_unique<TelnetLine>(settings.outputFd, TelnetLine::Negotiation::ByTheDoor);
   }
   return std::make_unique<DescriptorLine>(settings.inputFd, settings.outputFd);
+}
+
+DoorStartupSettings StartupSettings(const DoorHostSettings& settings) {
+  return {.screenRows = settings.screenRows,
+          .charset = settings.charset,
+          .lineTellsWindow = settings.line != DoorLine::Plain};
 }
 
 LineSettings DoorLineSettings(const DoorHostSettings& settings) {
@@ -63,13 +68,11 @@ LineSettings DoorLineSettings(const DoorHostSettings& settings) {
 class DoorHost : public Host {
  public:
   explicit DoorHost(const DoorHostSettings& settings)
-      : line_(CallerLine(settings)),
+      : line_(Transport(settings)),
         watch_(settings.limits),
-        engine_(*line_, DoorLineSettings(settings),
-                [this, startup = DoorStartupSettings{settings.screenRows, settings.charset}](LineEngine& engine) {
-                  const auto* telnet = dynamic_cast<const TelnetLine*>(line_.get());
-                  return StartDoorScreen(engine, startup, telnet && telnet->Serving() ? telnet : nullptr);
-                }) {
+        engine_(*line_, DoorLineSettings(settings), [this, startup = StartupSettings(settings)](LineEngine& engine) {
+          return StartDoorScreen(engine, startup, *line_);
+        }) {
     engine_.SetWatch(&watch_);
   }
 
@@ -81,7 +84,7 @@ class DoorHost : public Host {
   void Finish(Machine& machine, int exitCode, const std::string& lastLine) override;
 
  private:
-  std::unique_ptr<DescriptorLine> line_;
+  std::unique_ptr<LineTransport> line_;
   LimitsWatch watch_;
   LineEngine engine_;
   bool finished_ = false;
@@ -107,15 +110,6 @@ void DoorHost::Finish(Machine& machine, int exitCode, const std::string& lastLin
 }
 
 }  // namespace
-
-CellSize CallerScreenSize(std::optional<CellPosition> answer) {
-  if (!answer) return {kDefaultColumns, kDefaultRows};
-  // The cursor was sent to 255;255 and stops at the screen's last row and
-  // column; a terminal that says it went further did not stop it, and its
-  // answer tells nothing of that side.
-  const auto side = [](int said, int fallback) { return said >= 1 && said <= kMaxScreenSize ? said : fallback; };
-  return {side(answer->column + 1, kDefaultColumns), side(answer->row + 1, kDefaultRows)};
-}
 
 std::string LimitNoticeText(LimitNotice notice) {
   switch (notice) {

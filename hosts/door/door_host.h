@@ -10,18 +10,23 @@
 #include <string>
 
 #include "host_shared/line/line_engine.h"
-#include "host_shared/posix/same_file.h"
 #include "hosts/door/screen_probe.h"
 #include "hosts/door/session_limits.h"
 #include "machine/host.h"
 
 namespace tyx {
 
+// What the caller's line is, and so which transport carries it.
+enum class DoorLine {
+  Plain,         // standard input and output, or a serial port: the bytes as they are
+  BoardSocket,   // a telnet socket the board has negotiated: commands filtered, 0xFF doubled
+  TelnetServer,  // a telnet socket nobody has negotiated: the door is its server
+};
+
 struct DoorHostSettings {
   int inputFd = 0;
   int outputFd = 1;
-  bool telnet = false;             // a socket: filter telnet commands, double 0xFF
-  bool negotiate = false;          // a telnet socket nobody has negotiated: the door is the server
+  DoorLine line = DoorLine::Plain;
   CharsetChoice charset = CharsetChoice::Auto;  // what the caller's terminal decodes
   std::optional<int> screenRows;   // from the drop file; else the terminal is asked
   LimitSettings limits;
@@ -31,11 +36,6 @@ struct DoorHostSettings {
 
 // Throws HostUnavailable when the line cannot be used.
 std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings);
-
-// The caller's screen from their terminal's answer to where the cursor
-// stops when sent to 255;255 (from 0); 80x25 without one, and for a side
-// the answer puts beyond that.
-CellSize CallerScreenSize(std::optional<CellPosition> answer);
 
 // The notice the caller reads on the bottom row.
 std::string LimitNoticeText(LimitNotice notice);

@@ -15,6 +15,7 @@
 
 #include "host_shared/posix/byte_stream.h"
 #include "host_shared/posix/posix_file_system.h"
+#include "host_shared/posix/same_file.h"
 #include "hosts/door/application_folders.h"
 #include "hosts/door/caller_file_system.h"
 #include "hosts/door/caller_folder.h"
@@ -105,7 +106,7 @@ DoorParts StartDoor(const DoorSettings& settings) {
         throw DoorRefused(SocketHandleRefusal(*drop, "is not an open socket of this process"));
       }
       host.inputFd = host.outputFd = drop->socket;
-      host.telnet = true;
+      host.line = DoorLine::BoardSocket;
     }
     if (drop && drop->line == CallerLine::Serial) {
       if (!isatty(drop->socket)) {
@@ -117,8 +118,7 @@ DoorParts StartDoor(const DoorSettings& settings) {
       // A telnet port's caller (systemd's Accept=yes, inetd): nobody has
       // negotiated the session, so the door does.
       host.inputFd = host.outputFd = STDIN_FILENO;
-      host.telnet = true;
-      host.negotiate = true;
+      host.line = DoorLine::TelnetServer;
     }
     host.charset = settings.charset;
     if (!settings.programName.empty()) host.logName = settings.programName;

@@ -4,9 +4,6 @@
 #include <chrono>
 #include <string>
 
-#include "hosts/door/door_host.h"
-#include "hosts/door/telnet_line.h"
-
 namespace tyx {
 
 namespace {
@@ -16,12 +13,12 @@ using namespace std::chrono_literals;
 
 // How long the terminal may take to answer all the questions.
 constexpr auto kAnswerTime = 1s;
-constexpr int kDefaultColumns = 80;
-constexpr int kDefaultRows = 25;
+// The largest side a terminal's answer may give.
+constexpr int kMaxScreenSide = 255;
 
 }  // namespace
 
-ScreenSetup StartDoorScreen(LineEngine& engine, const DoorStartupSettings& settings, const TelnetLine* telnet) {
+ScreenSetup StartDoorScreen(LineEngine& engine, const DoorStartupSettings& settings, const LineTransport& line) {
   const Clock::time_point until = Clock::now() + kAnswerTime;
   const auto left = [&until] {
     return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()), 0ms);
@@ -55,7 +52,7 @@ ScreenSetup StartDoorScreen(LineEngine& engine, const DoorStartupSettings& setti
   }
   // The client agreed to tell its type and is about to: a last question,
   // answered after the type, within the same second.
-  if (askCharset && telnet && telnet->TerminalTypeComing() && probe.Answered() && left() > 0ms) {
+  if (askCharset && line.TerminalTypeComing() && probe.Answered() && left() > 0ms) {
     engine.AskCursorPosition("\x1B[6n", left());
   }
 
@@ -63,19 +60,28 @@ ScreenSetup StartDoorScreen(LineEngine& engine, const DoorStartupSettings& setti
   if (settings.charset == CharsetChoice::Utf8) {
     charset = TerminalCharset::Utf8;
   } else if (askCharset) {
-    charset = probe.Charset(telnet ? telnet->TerminalType() : std::string());
+    charset = probe.Charset(line.TerminalType());
   }
 
   ScreenSetup setup;
   setup.size = {kDefaultColumns, settings.screenRows.value_or(kDefaultRows)};
   if (answeredSize) setup.size = *answeredSize;
   // What the client says of its window beats what its terminal answers.
-  if (telnet) {
-    if (const auto window = telnet->WindowSize()) setup.size = *window;
+  if (settings.lineTellsWindow) {
+    if (const auto window = line.WindowSize()) setup.size = *window;
   }
   setup.painter = PlainAnsiOptions(charset);
   setup.input = charset == TerminalCharset::Utf8 ? InputEncoding::Utf8 : InputEncoding::Cp437;
   return setup;
+}
+
+CellSize CallerScreenSize(std::optional<CellPosition> answer) {
+  if (!answer) return {kDefaultColumns, kDefaultRows};
+  // The cursor was sent to 255;255 and stops at the screen's last row and
+  // column; a terminal that says it went further did not stop it, and its
+  // answer tells nothing of that side.
+  const auto side = [](int said, int fallback) { return said >= 1 && said <= kMaxScreenSide ? said : fallback; };
+  return {side(answer->column + 1, kDefaultColumns), side(answer->row + 1, kDefaultRows)};
 }
 
 }  // namespace tyx

@@ -3,16 +3,17 @@
 // of the answers: the screen's size and whether the terminal decodes UTF-8.
 //
 // The size: the cursor sent far down and right stops at the last row and
-// column, and the terminal reports where that is (see CallerScreenSize). The character set: at
-// the start of the second row the door writes one character whose UTF-8
-// form is three bytes, none of them a control in any 8-bit character set
-// (U+28FF), and asks again: a UTF-8 terminal moves one column (two, should
-// it draw the character wide), a code page 437 terminal three, one glyph a
-// byte. A terminal type that names a bulletin-board terminal settles it
-// for code page 437; a terminal that does not answer gets code page 437, as
-// does an answer that makes no sense. Plain logic: the door sends the query, hands
-// over the cursor reports as they come, and stops waiting when all are in
-// or its timeout has passed.
+// column, and the terminal reports where that is (see CallerScreenSize in
+// door_startup.h). The character set: at the start of the second row the
+// door writes one character whose UTF-8 form is three bytes, none of them a
+// control in any 8-bit character set (U+28FF), and asks again: a UTF-8
+// terminal moves one column (two, should it draw the character wide), a
+// code page 437 terminal three, one glyph a byte. A terminal type that
+// names a bulletin-board terminal settles it for code page 437; a terminal
+// that does not answer gets code page 437, as does an answer that makes no
+// sense. Plain logic: the door sends the query, hands over the cursor
+// reports as they come, and stops waiting when all are in or its timeout
+// has passed.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,9 @@ enum class CharsetChoice { Auto, Cp437, Utf8 };
 inline constexpr std::string_view kProbeCharacter = "\xE2\xA3\xBF";
 // The size question: the cursor far down and right, then where is it.
 inline constexpr std::string_view kSizeQuery = "\x1B[255;255H\x1B[6n";
-// The character set question: the character at the top left, then where
-// is the cursor. On the second row: an answer on the first, ESC [ 1 ; n R,
-// reads as a function key with modifiers.
+// The character set question: U+28FF (E2 A3 BF in UTF-8) at the start of
+// the second row, then where is the cursor. Not on the first row: an answer
+// there, ESC [ 1 ; n R, reads as a function key with modifiers.
 inline constexpr int kProbeRow = 2;
 inline constexpr std::string_view kCharsetQuery = "\x1B[2H\xE2\xA3\xBF\x1B[6n";
 

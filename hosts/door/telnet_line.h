@@ -30,13 +30,12 @@ class TelnetLine : public DescriptorLine {
   void FromLine(std::string_view raw, std::string& data, LineNews& news) override;
   void ToLine(std::string_view data, std::string& out) override;
   std::optional<CellSize> WindowSize() const override;
+  // When the door is the server: the type the client gave, and whether it
+  // agreed to tell it and has not yet.
+  std::string TerminalType() const override { return server_ ? server_->TerminalType() : std::string(); }
+  bool TerminalTypeComing() const override;
 
-  // The door is the server: what the client said of itself.
   bool Serving() const { return server_.has_value(); }
-  // The terminal type the client gave, empty when none (yet).
-  std::string TerminalType() const { return server_ ? server_->TerminalType() : std::string(); }
-  // The client agreed to tell its type and has not told it yet.
-  bool TerminalTypeComing() const;
 
  private:
   // Sends negotiation at once where the socket takes it now; what it does

@@ -119,29 +119,3 @@ TEST(DoorScreen, TheNoticeTakesTheBottomRowAndTheCursorStaysInSight) {
 
 }  // namespace
 }  // namespace tyx::testing
-
-namespace tyx::testing {
-namespace {
-
-// The terminal's answer to where the cursor stops when sent to 255;255.
-TEST(DoorScreen, TheScreenIsWhereTheCursorStoppedUnlessItWentBeyondAnyScreen) {
-  const struct {
-    std::optional<CellPosition> answer;  // from 0
-    CellSize size;
-  } cases[] = {
-      {CellPosition{79, 24}, {80, 25}},      {CellPosition{131, 49}, {132, 50}},
-      {CellPosition{39, 11}, {40, 12}},      {CellPosition{254, 254}, {255, 255}},
-      {CellPosition{9998, 9998}, {80, 25}},  // "9999;9999": a cursor nothing stopped
-      {CellPosition{79, 9998}, {80, 25}},    {CellPosition{255, 24}, {80, 25}},
-      {std::nullopt, {80, 25}},
-  };
-  for (const auto& c : cases) {
-    const CellSize size = CallerScreenSize(c.answer);
-    EXPECT_EQ(size, c.size) << (c.answer ? std::to_string(c.answer->row + 1) + ";" + std::to_string(c.answer->column + 1)
-                                         : "no answer")
-                            << " gave " << size.columns << "x" << size.rows;
-  }
-}
-
-}  // namespace
-}  // namespace tyx::testing

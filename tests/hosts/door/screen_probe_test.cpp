@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "hosts/door/door_startup.h"
 
 namespace tyx::testing {
 namespace {
@@ -60,6 +63,26 @@ TEST(ScreenProbe, NotAskingTheCharacterSetMeansCodePage437) {
   EXPECT_TRUE(probe.Answered());
   probe.TakeCursorPosition(1, 2);  // a stray report is no answer to an unasked question
   EXPECT_EQ(probe.Charset(""), TerminalCharset::Cp437);
+}
+
+// The terminal's answer to where the cursor stops when sent to 255;255.
+TEST(DoorScreen, TheScreenIsWhereTheCursorStoppedUnlessItWentBeyondAnyScreen) {
+  const struct {
+    std::optional<CellPosition> answer;  // from 0
+    CellSize size;
+  } cases[] = {
+      {CellPosition{79, 24}, {80, 25}},      {CellPosition{131, 49}, {132, 50}},
+      {CellPosition{39, 11}, {40, 12}},      {CellPosition{254, 254}, {255, 255}},
+      {CellPosition{9998, 9998}, {80, 25}},  // "9999;9999": a cursor nothing stopped
+      {CellPosition{79, 9998}, {80, 25}},    {CellPosition{255, 24}, {80, 25}},
+      {std::nullopt, {80, 25}},
+  };
+  for (const auto& c : cases) {
+    const CellSize size = CallerScreenSize(c.answer);
+    EXPECT_EQ(size, c.size) << (c.answer ? std::to_string(c.answer->row + 1) + ";" + std::to_string(c.answer->column + 1)
+                                         : "no answer")
+                            << " gave " << size.columns << "x" << size.rows;
+  }
 }
 
 }  // namespace
