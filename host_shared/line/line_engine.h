@@ -106,7 +106,6 @@ class LineEngine {
   // terminal's report of its cursor position; keys typed meanwhile are
   // kept. Nothing when no report came; counted from 0.
   std::optional<CellPosition> AskCursorPosition(std::string_view ask, std::chrono::milliseconds timeout);
-  LineTransport& Transport() { return transport_; }
   void Log(const std::string& text) const;
 
   void SetWatch(LineWatch* watch) { watch_ = watch; }

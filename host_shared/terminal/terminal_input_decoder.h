@@ -67,7 +67,6 @@ class TerminalInputDecoder {
   // control byte) for `key`. Sequences the built-in forms already read as
   // that key are not kept.
   void Learn(std::string_view sequence, KeyPress key);
-  std::size_t LearnedCount() const { return learned_.size(); }
 
   // Appends what `bytes` complete. Bytes that may start a longer sequence
   // are held until the next Feed or Timeout.

@@ -26,8 +26,6 @@ namespace tyx {
 // the board or sysop says.
 enum class CharsetChoice { Auto, Cp437, Utf8 };
 
-// U+28FF in UTF-8.
-inline constexpr std::string_view kProbeCharacter = "\xE2\xA3\xBF";
 // The size question: the cursor far down and right, then where is it.
 inline constexpr std::string_view kSizeQuery = "\x1B[255;255H\x1B[6n";
 // The character set question: U+28FF (E2 A3 BF in UTF-8) at the start of
