@@ -1,16 +1,21 @@
-// A caller who floods the door: tens of megabytes of letters at a prompt
-// are taken only as fast as the program takes them, and what it cannot use
-// is dropped, so the door's memory stays small; a hang-up right after the
-// flood still ends the door, without it first working through what was
-// left in the line.
+// A caller who floods the door. Wherever the program waits (a pause, a key
+// wait) the keys it has not taken stay within the type-ahead bound, so a
+// flood costs neither memory nor the program's time; tens of megabytes at a
+// prompt leave the door small, and a hang-up right after them still ends it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "hosts/door/door_host.h"
+#include "machine/machine.h"
 #include "tests/hosts/door/door_caller.h"
 
 namespace tyx::testing {
@@ -23,6 +28,66 @@ constexpr std::size_t kFloodBytes = 40u << 20;
 // Far above what the door needs (a few megabytes of its own and its shared
 // libraries), far below what piling the flood up costs (hundreds).
 constexpr long kMemoryBoundKilobytes = 48 * 1024;
+
+// The door host on one end of a socket pair, told its screen and character
+// set so it asks nothing; a caller on the other end types letters as fast
+// as the line takes them until the test ends.
+class DoorFloodAtWaits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_), 0);
+    DoorHostSettings settings;
+    settings.inputFd = settings.outputFd = ends_[0];
+    settings.screenRows = 25;
+    settings.charset = CharsetChoice::Cp437;
+    host_ = CreateDoorHost(settings);
+    flooder_ = std::thread([this] {
+      const std::string letters(64 * 1024, 'x');
+      while (!stop_) {
+        if (send(ends_[1], letters.data(), letters.size(), MSG_DONTWAIT | MSG_NOSIGNAL) <= 0) {
+          std::this_thread::sleep_for(1ms);
+        }
+        char drained[4096];
+        while (recv(ends_[1], drained, sizeof drained, MSG_DONTWAIT) > 0) {
+        }
+      }
+    });
+  }
+  void TearDown() override {
+    stop_ = true;
+    flooder_.join();
+    host_.reset();
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+
+  int ends_[2] = {-1, -1};
+  std::unique_ptr<Host> host_;
+  std::atomic<bool> stop_{false};
+  std::thread flooder_;
+  Machine machine_;
+};
+
+TEST_F(DoorFloodAtWaits, APauseTakesNoMoreKeysThanTheTypeAheadBound) {
+  const Waited waited = host_->PauseUntil(machine_, 1500);
+  EXPECT_EQ(waited.end, HostEnd::NotEnded);
+  EXPECT_EQ(machine_.keyboard.Queued(), kMaxTypeAhead) << "the flood reached the bound, and no further";
+}
+
+TEST_F(DoorFloodAtWaits, KeyWaitsTakeNoMoreKeysThanTheTypeAheadBound) {
+  // The program takes one key at each wait, as a prompt past its last
+  // column does, for a while.
+  std::size_t most = 0;
+  const auto until = std::chrono::steady_clock::now() + 1500ms;
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_EQ(host_->WaitForKey(machine_).end, HostEnd::NotEnded);
+    most = std::max(most, machine_.keyboard.Queued());
+    ASSERT_TRUE(machine_.keyboard.HasCode());
+    machine_.keyboard.TakeCode();
+  }
+  EXPECT_LE(most, kMaxTypeAhead);
+  EXPECT_GT(most, 1u) << "the flood was typed ahead";
+}
 
 TEST(DoorFlood, FortyMegabytesAtAPromptCostLittleAndAHangUpAfterThemEndsTheDoor) {
   const fs::path work = fs::temp_directory_path() / ("tyx-door-flood-" + std::to_string(getpid()));
