@@ -13,28 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The caller's time and patience, as the engine's watch.
-class LimitsWatch : public LineWatch {
- public:
-  explicit LimitsWatch(LimitSettings settings) : limits_(settings) {}
-
-  Verdict On(Moment moment, std::int64_t sessionMs) override {
-    static constexpr LimitEvent kEvents[] = {LimitEvent::Tick, LimitEvent::KeyTyped, LimitEvent::WaitBegins,
-                                             LimitEvent::WaitEnds};
-    const LimitActions actions = limits_.On(kEvents[static_cast<int>(moment)], sessionMs);
-    Verdict verdict;
-    if (actions.notice) verdict.notice = LimitNoticeText(*actions.notice);
-    if (actions.end) {
-      verdict.end = *actions.notice == LimitNotice::TimeUp ? "the caller's time is up" : "the caller was idle too long";
-    }
-    return verdict;
-  }
-  std::optional<std::int64_t> NextChangeMs() const override { return limits_.NextChangeMs(); }
-
- private:
-  SessionLimits limits_;
-};
-
 std::unique_ptr<LineTransport> Transport(const DoorHostSettings& settings) {
   switch (settings.line) {
     case DoorLine::Plain:
@@ -110,22 +88,6 @@ void DoorHost::Finish(Machine& machine, int exitCode, const std::string& lastLin
 }
 
 }  // namespace
-
-std::string LimitNoticeText(LimitNotice notice) {
-  switch (notice) {
-    case LimitNotice::None:
-      return "";
-    case LimitNotice::TimeNearlyUp:
-      return " Your time on the board is nearly up: this program ends within a minute.";
-    case LimitNotice::IdleNearlyUp:
-      return " Still there? Press a key, or this program ends within a minute.";
-    case LimitNotice::TimeUp:
-      return " Your time on the board is up. Goodbye!";
-    case LimitNotice::IdleUp:
-      return " No key came for a long while. Goodbye!";
-  }
-  return "";
-}
 
 std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings) { return std::make_unique<DoorHost>(settings); }
 

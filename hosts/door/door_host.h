@@ -11,7 +11,7 @@
 
 #include "host_shared/line/line_engine.h"
 #include "hosts/door/screen_probe.h"
-#include "hosts/door/session_limits.h"
+#include "host_shared/line/session_limits.h"
 #include "machine/host.h"
 
 namespace tyx {
@@ -36,8 +36,5 @@ struct DoorHostSettings {
 
 // Throws HostUnavailable when the line cannot be used.
 std::unique_ptr<Host> CreateDoorHost(const DoorHostSettings& settings);
-
-// The notice the caller reads on the bottom row.
-std::string LimitNoticeText(LimitNotice notice);
 
 }  // namespace tyx

@@ -1,9 +1,10 @@
 #pragma once
-// How long a caller may stay: the minutes the board gives them, and how long
+// How long a caller may stay: the minutes a board gives them, and how long
 // they may leave the program waiting for a key. A minute before either end
 // the caller gets a notice; at the end the session ends as at carrier loss.
 // Plain logic on a clock the host passes in (milliseconds from the
-// session's start), so its table is tested without waiting.
+// session's start), so its table is tested without waiting; LimitsWatch
+// puts it on the line engine.
 //
 //   state        event                              -> state       actions
 //   not Ended    no time left                       -> Ended       notice TimeUp, end
@@ -18,6 +19,9 @@
 // A limit shorter than the minute's warning shows its notice at once.
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "host_shared/line/line_engine.h"
 
 namespace tyx {
 
@@ -65,6 +69,24 @@ class SessionLimits {
   State state_ = State::Calm;
   bool waiting_ = false;
   std::int64_t idleSinceMs_ = 0;
+};
+
+// The notice the caller reads on the bottom row.
+std::string LimitNoticeText(LimitNotice notice);
+
+// Why a limit ended the session, as the engine's end reason says it.
+inline constexpr const char* kTimeUpReason = "the caller's time is up";
+inline constexpr const char* kIdleReason = "the caller was idle too long";
+
+// The limits as the line engine's watch.
+class LimitsWatch : public LineWatch {
+ public:
+  explicit LimitsWatch(LimitSettings settings) : limits_(settings) {}
+  Verdict On(Moment moment, std::int64_t sessionMs) override;
+  std::optional<std::int64_t> NextChangeMs() const override { return limits_.NextChangeMs(); }
+
+ private:
+  SessionLimits limits_;
 };
 
 }  // namespace tyx

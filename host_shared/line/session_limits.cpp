@@ -1,4 +1,4 @@
-#include "hosts/door/session_limits.h"
+#include "host_shared/line/session_limits.h"
 
 #include <algorithm>
 
@@ -67,6 +67,32 @@ std::optional<std::int64_t> SessionLimits::NextChangeMs() const {
   if (timeEnd && state_ != State::TimeWarned) consider(*timeEnd - kLimitWarningMs);
   if (idleEnd && state_ == State::Calm) consider(*idleEnd - kLimitWarningMs);
   return next;
+}
+
+std::string LimitNoticeText(LimitNotice notice) {
+  switch (notice) {
+    case LimitNotice::None:
+      return "";
+    case LimitNotice::TimeNearlyUp:
+      return " Your time on the board is nearly up: this program ends within a minute.";
+    case LimitNotice::IdleNearlyUp:
+      return " Still there? Press a key, or this program ends within a minute.";
+    case LimitNotice::TimeUp:
+      return " Your time on the board is up. Goodbye!";
+    case LimitNotice::IdleUp:
+      return " No key came for a long while. Goodbye!";
+  }
+  return "";
+}
+
+LineWatch::Verdict LimitsWatch::On(Moment moment, std::int64_t sessionMs) {
+  static constexpr LimitEvent kEvents[] = {LimitEvent::Tick, LimitEvent::KeyTyped, LimitEvent::WaitBegins,
+                                           LimitEvent::WaitEnds};
+  const LimitActions actions = limits_.On(kEvents[static_cast<int>(moment)], sessionMs);
+  Verdict verdict;
+  if (actions.notice) verdict.notice = LimitNoticeText(*actions.notice);
+  if (actions.end) verdict.end = *actions.notice == LimitNotice::TimeUp ? kTimeUpReason : kIdleReason;
+  return verdict;
 }
 
 }  // namespace tyx

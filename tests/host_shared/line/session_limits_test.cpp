@@ -1,6 +1,6 @@
 // The time and idle limits as a table on a virtual clock: each step is an
 // event at a moment and the actions it must bring.
-#include "hosts/door/session_limits.h"
+#include "host_shared/line/session_limits.h"
 
 #include <gtest/gtest.h>
 
