@@ -26,6 +26,11 @@ constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kMaxParameters = 16;
 constexpr int kMaxNumber = 9999;
 
+// A plain key's event, made in place: a flood of typed bytes is read one
+// event a byte, and a temporary's optional scan code costs more than the
+// rest of the byte's reading.
+void PressPlain(std::uint8_t code, std::vector<TerminalEvent>& out) { out.emplace_back().key.code = code; }
+
 TerminalEvent Extended(std::string_view name) { return TerminalEvent::Press(KeyPress::Extended(PcScanCode(name))); }
 
 // The keys named by a final byte alone: the cursor keys as ANSI and VT100
@@ -125,22 +130,22 @@ void TerminalInputDecoder::Ground(std::uint8_t byte, std::vector<TerminalEvent>&
   if (byte == kEsc) {
     state_ = State::Escape;
   } else if (byte == kCarriageReturn) {
-    out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyEnter)));
+    PressPlain(kKeyEnter, out);
     afterCarriageReturn_ = true;
   } else if (byte == kCtrlC) {
     out.push_back(TerminalEvent::BreakKey());
   } else if (byte == kKeyBackspace || byte == kDelete) {
-    out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyBackspace)));
+    PressPlain(kKeyBackspace, out);
   } else if (byte == kNul) {
     // A NUL of its own is line padding, not a key.
   } else if (encoding_ == InputEncoding::Other && byte >= 0x20 && byte != kDelete) {
     read_.clear();
     if (reader_) reader_(byte, read_);
     for (const char32_t cp : read_) {
-      if (const auto code = UnicodeToCp437(cp)) out.push_back(TerminalEvent::Press(KeyPress::Plain(*code)));
+      if (const auto code = UnicodeToCp437(cp)) PressPlain(*code, out);
     }
   } else if (byte < 0x80 || encoding_ == InputEncoding::Cp437) {
-    out.push_back(TerminalEvent::Press(KeyPress::Plain(byte)));
+    PressPlain(byte, out);
   } else {
     // The lead byte of a UTF-8 character says how long it is.
     if (byte >= 0xC2 && byte <= 0xDF) {
@@ -172,12 +177,10 @@ void TerminalInputDecoder::Learn(std::string_view sequence, KeyPress key) {
     }
   }
   learned_.push_back({std::string(sequence), key});
+  learnedFirst_[static_cast<std::uint8_t>(sequence[0])] = true;
 }
 
-bool TerminalInputDecoder::StartsLearned(std::uint8_t byte) const {
-  return std::any_of(learned_.begin(), learned_.end(),
-                     [byte](const Learned& learned) { return static_cast<std::uint8_t>(learned.sequence[0]) == byte; });
-}
+bool TerminalInputDecoder::StartsLearned(std::uint8_t byte) const { return learnedFirst_[byte]; }
 
 void TerminalInputDecoder::Hold(std::uint8_t byte, std::vector<TerminalEvent>& out) {
   held_.push_back(static_cast<char>(byte));
@@ -212,6 +215,13 @@ void TerminalInputDecoder::ReleaseHeld(std::vector<TerminalEvent>& out) {
 void TerminalInputDecoder::Feed(std::string_view bytes, std::vector<TerminalEvent>& out) {
   for (const char ch : bytes) {
     const auto byte = static_cast<std::uint8_t>(ch);
+    // A typed character between sequences, as most of what comes is, and
+    // all of a flood: the short way.
+    if (state_ == State::Ground && !afterCarriageReturn_ && held_.empty() && !learnedFirst_[byte] && byte >= 0x20 &&
+        byte != kDelete && (byte < 0x80 ? encoding_ != InputEncoding::Other : encoding_ == InputEncoding::Cp437)) {
+      PressPlain(byte, out);
+      continue;
+    }
     if (encoding_ == InputEncoding::Other && reader_ && (byte < 0x20 || byte == kDelete)) {
       // A control ends the other set's unfinished character.
       read_.clear();
@@ -239,7 +249,7 @@ void TerminalInputDecoder::Step(std::uint8_t byte, std::vector<TerminalEvent>& o
           state_ = State::Ss3;
         } else {
           // Not a sequence: the Esc key, and then whatever came after it.
-          out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyEscape)));
+          PressPlain(kKeyEscape, out);
           Reset();
           Ground(byte, out);
         }
@@ -289,7 +299,7 @@ void TerminalInputDecoder::Step(std::uint8_t byte, std::vector<TerminalEvent>& o
         if (byte >= 0x80 && byte <= 0xBF) {
           utf8_.push_back(static_cast<char>(byte));
           if (utf8_.size() == utf8Length_) {
-            for (const std::uint8_t code : TypedCodes(utf8_)) out.push_back(TerminalEvent::Press(KeyPress::Plain(code)));
+            for (const std::uint8_t code : TypedCodes(utf8_)) PressPlain(code, out);
             Reset();
           }
         } else {
@@ -334,7 +344,7 @@ void TerminalInputDecoder::FinishCsi(std::uint8_t final, std::vector<TerminalEve
 void TerminalInputDecoder::FinishSs3(std::uint8_t final, std::vector<TerminalEvent>& out) {
   if (overlong_ || intermediate_ || !Numbers(parameters_)) return;
   if (final == 'M') {  // the keypad's Enter
-    out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyEnter)));
+    PressPlain(kKeyEnter, out);
     return;
   }
   if (const auto event = FinalKeyEvent(kSs3Keys.data(), kSs3Keys.data() + kSs3Keys.size(), final)) {
@@ -345,7 +355,7 @@ void TerminalInputDecoder::FinishSs3(std::uint8_t final, std::vector<TerminalEve
 void TerminalInputDecoder::Timeout(std::vector<TerminalEvent>& out) {
   // Each round takes at least one held byte.
   while (!held_.empty()) ReleaseHeld(out);
-  if (state_ == State::Escape) out.push_back(TerminalEvent::Press(KeyPress::Plain(kKeyEscape)));
+  if (state_ == State::Escape) PressPlain(kKeyEscape, out);
   Reset();
 }
 

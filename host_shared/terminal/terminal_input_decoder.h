@@ -14,6 +14,7 @@
 // teach it the sequences its terminal type lists for keys (from the
 // terminal's description), which win over the built-in forms. Sequences it
 // does not know are dropped whole: none of their bytes ever becomes a key.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -113,6 +114,7 @@ class TerminalInputDecoder {
   CharacterReader reader_;
   std::vector<char32_t> read_;          // what the reader completed
   std::vector<Learned> learned_;
+  std::array<bool, 256> learnedFirst_{};  // the bytes a learned sequence starts with
   std::string held_;                    // the start of a learned sequence
   State state_ = State::Ground;
   bool afterCarriageReturn_ = false;  // a LF or NUL right after CR belongs to it
