@@ -1,5 +1,7 @@
 #include "hosts/door/telnet.h"
 
+#include <algorithm>
+
 namespace tyx {
 
 using namespace telnet;
@@ -21,12 +23,40 @@ bool Wanted(std::uint8_t option) {
 
 }  // namespace
 
-void TelnetFilter::Take(std::string_view bytes, std::string& data) {
-  for (const char ch : bytes) TakeByte(ch, data, nullptr);
-}
+void TelnetFilter::Take(std::string_view bytes, std::string& data) { Take(bytes, data, nullptr); }
 
 void TelnetFilter::Take(std::string_view bytes, std::string& data, std::vector<TelnetCommand>& commands) {
-  for (const char ch : bytes) TakeByte(ch, data, &commands);
+  Take(bytes, data, &commands);
+}
+
+void TelnetFilter::Take(std::string_view bytes, std::string& data, std::vector<TelnetCommand>* commands) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (state_ == State::Data || state_ == State::Subnegotiation) {
+      // Up to the next IAC at once: the caller's data, or a
+      // subnegotiation's bytes. A flood is read a run at a time.
+      const std::size_t iac = std::min(bytes.find(static_cast<char>(kIac), at), bytes.size());
+      const std::string_view run = bytes.substr(at, iac - at);
+      if (state_ == State::Data) {
+        data.append(run);
+      } else {
+        KeepSubnegotiated(run);
+      }
+      at = iac;
+      if (at == bytes.size()) return;
+    }
+    TakeByte(bytes[at++], data, commands);
+  }
+}
+
+void TelnetFilter::KeepSubnegotiated(std::string_view run) {
+  subnegotiated_ += run.size();
+  if (subnegotiated_ > kMaxSubnegotiation) {
+    // Longer than any option's: dropped whole, and none of it kept.
+    if (!payload_.empty()) std::string().swap(payload_);
+    return;
+  }
+  payload_.append(run);
 }
 
 void TelnetFilter::TakeByte(char ch, std::string& data, std::vector<TelnetCommand>* commands) {
@@ -61,25 +91,17 @@ void TelnetFilter::TakeByte(char ch, std::string& data, std::vector<TelnetComman
     case State::Subnegotiation:
       if (byte == kIac) {
         state_ = State::SubnegotiationCommand;
-      } else if (++subnegotiated_ > kMaxSubnegotiation) {
-        state_ = State::Data;
-        std::string().swap(payload_);
       } else {
-        payload_.push_back(ch);
+        KeepSubnegotiated(std::string_view(&ch, 1));
       }
       break;
     case State::SubnegotiationCommand:
       if (byte == kIac) {
         state_ = State::Subnegotiation;  // a 0xFF inside it
-        if (++subnegotiated_ > kMaxSubnegotiation) {
-          state_ = State::Data;
-          std::string().swap(payload_);
-        } else {
-          payload_.push_back(ch);
-        }
+        KeepSubnegotiated(std::string_view(&ch, 1));
       } else if (byte == kSubnegotiationEnd) {
         state_ = State::Data;
-        if (commands && !payload_.empty()) {
+        if (commands && !payload_.empty() && subnegotiated_ <= kMaxSubnegotiation) {
           commands->push_back({kSubnegotiationBegin, static_cast<std::uint8_t>(payload_[0]), payload_.substr(1)});
         }
         payload_.clear();

@@ -36,8 +36,8 @@ inline constexpr std::uint8_t kWindowSize = 31;  // NAWS
 inline constexpr std::uint8_t kTerminalTypeIs = 0;
 inline constexpr std::uint8_t kTerminalTypeSend = 1;
 
-// No option's subnegotiation is this long: a client that never ends one
-// gets its input back after it, and no more of it is kept.
+// No option's subnegotiation is this long: a longer one is dropped whole,
+// whatever its length, and no more of it is kept meanwhile.
 inline constexpr std::size_t kMaxSubnegotiation = 1024;
 }  // namespace telnet
 
@@ -54,7 +54,8 @@ struct TelnetCommand {
 // subnegotiation (IAC SB ... IAC SE) go, as do the other commands, but for
 // Interrupt Process, which becomes the Ctrl-C the caller meant. Commands
 // may be cut anywhere between two reads. A subnegotiation is kept only up
-// to telnet::kMaxSubnegotiation bytes, whatever the client sends.
+// to telnet::kMaxSubnegotiation bytes; a longer one is discarded to its
+// end, never read as typing, whatever the client sends.
 class TelnetFilter {
  public:
   // Appends the data of `bytes` to `data`.
@@ -68,7 +69,10 @@ class TelnetFilter {
 
  private:
   enum class State { Data, Command, Option, Subnegotiation, SubnegotiationCommand };
+  void Take(std::string_view bytes, std::string& data, std::vector<TelnetCommand>* commands);
   void TakeByte(char ch, std::string& data, std::vector<TelnetCommand>* commands);
+  // Bytes inside a subnegotiation: kept while it is short enough.
+  void KeepSubnegotiated(std::string_view run);
   State state_ = State::Data;
   std::uint8_t verb_ = 0;
   std::string payload_;          // the current subnegotiation, option first

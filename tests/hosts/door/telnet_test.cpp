@@ -41,12 +41,26 @@ TEST(Telnet, CommandsAreRemovedFromTheInput) {
   }
 }
 
-TEST(Telnet, AnEndlessSubnegotiationGivesTheInputBack) {
-  TelnetFilter filter;
-  std::string data;
-  filter.Take("\xFF\xFA\x18" + std::string(2000, 'n') + "ok", data);
-  EXPECT_EQ(data.substr(data.size() - 2), "ok");
-  EXPECT_LT(data.size(), 1000u);
+TEST(Telnet, AnOverlongSubnegotiationIsDiscardedToItsEndAndNeverTyped) {
+  // A terminal type (`length` bytes from the option on) ending in "q", then
+  // the caller's own key: kept whole up to the bound, beyond it dropped whole.
+  for (const std::size_t length : {telnet::kMaxSubnegotiation - 2, telnet::kMaxSubnegotiation + 76, 10240ul}) {
+    SCOPED_TRACE(length);
+    const std::string bytes = "\xFF\xFA\x18\x00"s + std::string(length - 3, 'A') + "q\xFF\xF0z";
+    const bool kept = length <= telnet::kMaxSubnegotiation;
+    for (const std::size_t cut : {bytes.size(), std::size_t{1}, std::size_t{700}}) {
+      TelnetFilter filter;
+      std::vector<TelnetCommand> commands;
+      std::string data;
+      for (std::size_t at = 0; at < bytes.size(); at += cut) filter.Take(bytes.substr(at, cut), data, commands);
+      EXPECT_EQ(data, "z");
+      ASSERT_EQ(commands.size(), kept ? 1u : 0u);
+      if (kept) {
+        EXPECT_EQ(commands[0].payload.size(), length - 1);
+      }
+      EXPECT_EQ(filter.HeldBytes(), 0u);
+    }
+  }
 }
 
 TEST(Telnet, OutputDoublesEvery0xFF) {
