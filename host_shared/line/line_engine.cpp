@@ -23,6 +23,7 @@ LineEngine::LineEngine(LineTransport& transport, LineSettings settings, StartupS
     : transport_(transport),
       settings_(std::move(settings)),
       startup_(std::move(startup)),
+      allowance_(settings_.typing),
       sessionStart_(Clock::now()),
       epoch_(sessionStart_) {
   const int in = transport_.InputFd();
@@ -178,11 +179,18 @@ void LineEngine::SetNotice(const std::string& text) {
 }
 
 void LineEngine::Deliver(Machine& machine) {
+  if (events_.empty()) return;
+  const std::int64_t nowMs = SessionMs();
+  // Once a key is refused, so is the rest of this read: a flood is dropped
+  // at the cost of its decoding.
+  bool taking = true;
   for (const TerminalEvent& event : events_) {
     switch (event.kind) {
       case TerminalEvent::Kind::Key:
-        // Beyond what the program can take, typing is dropped, never piled up.
-        if (machine.keyboard.Queued() < kMaxTypeAhead) machine.keyboard.Press(event.key);
+        // Beyond what a person types, or what the program can take, typing
+        // is dropped, never piled up.
+        taking = taking && machine.keyboard.Queued() < kMaxTypeAhead && allowance_.Take(nowMs);
+        if (taking) machine.keyboard.Press(event.key);
         break;
       case TerminalEvent::Kind::Break:
         machine.keyboard.PressBreak();
@@ -191,7 +199,8 @@ void LineEngine::Deliver(Machine& machine) {
         break;  // only asked for at the start
     }
   }
-  if (!events_.empty()) Check(machine, LineWatch::Moment::KeyTyped);
+  // Dropped keys still say someone is there.
+  Check(machine, LineWatch::Moment::KeyTyped);
   events_.clear();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_shared/line/line_transport.h"
+#include "host_shared/line/typing_allowance.h"
 #include "host_shared/posix/byte_stream.h"
 #include "host_shared/posix/crash_restore.h"
 #include "host_shared/posix/signal_notes.h"
@@ -31,7 +32,9 @@ namespace tyx {
 inline constexpr TermCell kNoticeCell{' ', 15, 1, false};
 
 // The most keys the keyboard holds that the program has not taken yet;
-// keys typed beyond it are dropped, as a PC beeps at a full buffer.
+// keys typed beyond it are dropped, as a PC beeps at a full buffer. The
+// typing allowance keeps a person's keyboard far below it; it bounds a
+// program that leaves keys waiting for long.
 inline constexpr std::size_t kMaxTypeAhead = 4096;
 
 // A line that takes nothing for this long is as good as gone: the same in
@@ -47,6 +50,8 @@ struct LineSettings {
   // A line that takes nothing this long ends the session.
   std::chrono::milliseconds stalledLine = kStalledLineBound;
   SignalNotesSettings signals;
+  // What a person types or pastes; keys beyond it are dropped.
+  TypingPace typing;
   // The name log lines start with on standard error; none when empty, and
   // none when standard error is the line itself.
   std::string logName;
@@ -159,6 +164,7 @@ class LineEngine {
   CrashRestore crash_;
   std::optional<ByteStream> stream_;
   TerminalInputDecoder decoder_;
+  TypingAllowance allowance_;
   std::optional<Clock::time_point> escapeDeadline_;
   std::vector<TerminalEvent> events_;
   std::optional<TerminalScreen> screen_;

@@ -1,7 +1,6 @@
 // A caller who floods the door. Wherever the program waits (a pause, a key
-// wait) the keys it has not taken stay within the type-ahead bound, so a
-// flood costs neither memory nor the program's time; tens of megabytes at a
-// prompt leave the door small, and a hang-up right after them still ends it.
+// wait) it gets no more keys than a person types or pastes (a burst, then
+// a rate), so a flood costs neither memory nor the program's time.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,25 +67,35 @@ class DoorFloodAtWaits : public ::testing::Test {
   Machine machine_;
 };
 
-TEST_F(DoorFloodAtWaits, APauseTakesNoMoreKeysThanTheTypeAheadBound) {
-  const Waited waited = host_->PauseUntil(machine_, 1500);
-  EXPECT_EQ(waited.end, HostEnd::NotEnded);
-  EXPECT_EQ(machine_.keyboard.Queued(), kMaxTypeAhead) << "the flood reached the bound, and no further";
+// The most keys a person may have typed by `elapsed`.
+std::size_t Allowed(std::chrono::steady_clock::duration elapsed) {
+  const TypingPace pace;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<std::size_t>(pace.burst + pace.perSecond * ms / 1000 + 1);
 }
 
-TEST_F(DoorFloodAtWaits, KeyWaitsTakeNoMoreKeysThanTheTypeAheadBound) {
+TEST_F(DoorFloodAtWaits, APauseTakesABurstAndTheRateOfAPersonsTyping) {
+  const auto started = std::chrono::steady_clock::now();
+  const Waited waited = host_->PauseUntil(machine_, 1500);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(waited.end, HostEnd::NotEnded);
+  EXPECT_LE(machine_.keyboard.Queued(), Allowed(elapsed));
+  EXPECT_GE(machine_.keyboard.Queued(), static_cast<std::size_t>(TypingPace{}.burst)) << "the flood used the burst";
+}
+
+TEST_F(DoorFloodAtWaits, KeyWaitsGiveTheProgramABurstAndTheRateOfAPersonsTyping) {
   // The program takes one key at each wait, as a prompt past its last
   // column does, for a while.
-  std::size_t most = 0;
-  const auto until = std::chrono::steady_clock::now() + 1500ms;
-  while (std::chrono::steady_clock::now() < until) {
+  std::size_t taken = 0;
+  const auto started = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - started < 1500ms) {
     ASSERT_EQ(host_->WaitForKey(machine_).end, HostEnd::NotEnded);
-    most = std::max(most, machine_.keyboard.Queued());
     ASSERT_TRUE(machine_.keyboard.HasCode());
     machine_.keyboard.TakeCode();
+    ++taken;
   }
-  EXPECT_LE(most, kMaxTypeAhead);
-  EXPECT_GT(most, 1u) << "the flood was typed ahead";
+  EXPECT_LE(taken, Allowed(std::chrono::steady_clock::now() - started));
+  EXPECT_GT(taken, static_cast<std::size_t>(TypingPace{}.burst)) << "the rate goes on after the burst";
 }
 
 TEST(DoorFlood, FortyMegabytesAtAPromptCostLittleAndAHangUpAfterThemEndsTheDoor) {
