@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace tyx::testing {
@@ -121,6 +122,21 @@ void DoorCaller::Type(std::string_view bytes) {
   }
 }
 
+bool DoorCaller::FillLine() {
+  const std::string letters(64 * 1024, 'x');
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < until) {
+    while (send(fd_, letters.data(), letters.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
+    if (errno != EAGAIN) return false;
+    while (ReadSome(0)) {
+    }
+    // Full still, with nothing of the door's left unread.
+    if (send(fd_, letters.data(), 1, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno == EAGAIN) return true;
+  }
+  return false;
+}
+
 void DoorCaller::HangUp() {
   close(fd_);
   fd_ = -1;
@@ -130,9 +146,12 @@ int DoorCaller::WaitForExit(std::chrono::milliseconds limit) {
   const auto until = Clock::now() + limit;
   for (;;) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
     if (done == pid_) {
       pid_ = -1;
+      const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+      processorSeconds_ = seconds(usage.ru_utime) + seconds(usage.ru_stime);
       // What the door sent last (its last words, the final picture) is read too.
       while (ReadSome(0)) {
       }
@@ -151,6 +170,21 @@ long DoorCaller::PeakKilobytes() const {
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
+}
+
+double DoorCaller::ProcessorSeconds() const {
+  if (pid_ < 0) return processorSeconds_;
+  // Fields 14 and 15 of /proc/PID/stat, after the command's parenthesis.
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index >= 14) ticks += std::stol(field);
+  }
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void DoorCaller::StartQuestionnaire() {

@@ -38,6 +38,10 @@ class DoorCaller {
   void ReadUntilQuiet(std::chrono::milliseconds quiet);
   // Writes all of bytes, reading meanwhile so the door never waits on us.
   void Type(std::string_view bytes);
+  // Writes until the line takes nothing more (the kernel's queues are
+  // full), with what the door sent read, so a hang-up now finds the
+  // caller's bytes still queued; false when the line never filled.
+  bool FillLine();
   // The caller goes: their end of the line is closed.
   void HangUp();
   // The door's exit code once it ended by itself within `limit` (128 + the
@@ -47,6 +51,8 @@ class DoorCaller {
   void Signal(int signal) const;
   // The door's peak resident memory in kilobytes (while it runs).
   long PeakKilobytes() const;
+  // The processor time the door has used so far, or in all once it exited.
+  double ProcessorSeconds() const;
   // Waits for the first question of the questionnaire: "a" at the menu,
   // then until its fade-in stops.
   void StartQuestionnaire();
@@ -61,6 +67,7 @@ class DoorCaller {
   int fd_ = -1;
   std::string received_;
   bool answered_ = false;
+  double processorSeconds_ = -1;
 };
 
 }  // namespace tyx::testing

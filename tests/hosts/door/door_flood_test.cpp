@@ -98,25 +98,47 @@ TEST_F(DoorFloodAtWaits, KeyWaitsGiveTheProgramABurstAndTheRateOfAPersonsTyping)
   EXPECT_GT(taken, static_cast<std::size_t>(TypingPace{}.burst)) << "the rate goes on after the burst";
 }
 
-TEST(DoorFlood, FortyMegabytesAtAPromptCostLittleAndAHangUpAfterThemEndsTheDoor) {
-  const fs::path work = fs::temp_directory_path() / ("tyx-door-flood-" + std::to_string(getpid()));
-  fs::remove_all(work);
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  DoorCaller door(TYX_APPLY_BINARY, work, 2, ends[0], ends[1]);
-  ASSERT_TRUE(door.ReadUntilText("Quit")) << door.Received();
-  door.StartQuestionnaire();
-
-  const std::string chunk(64 * 1024, 'x');
-  for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size()) door.Type(chunk);
-  const long peak = door.PeakKilobytes();
-  door.HangUp();
-  EXPECT_EQ(door.WaitForExit(20s), 255) << "the door went on after the caller hung up";
-  EXPECT_GT(peak, 0);
+// Over TCP on 127.0.0.1, as a board's telnet socket: 40 MB at the menu, at
+// a prompt and inside a subnegotiation that never ends, then the caller
+// hangs up with the kernel's queues full. The door stays small, spends at
+// most a second of processor time on it all, and ends within a second of
+// the hang-up, whatever was still queued.
+TEST(DoorFlood, FortyMegabytesThenAHangUpWithTheQueueFullEndTheDoorAtOnce) {
+  const struct {
+    const char* where;
+    bool atPrompt;
+    std::string opening;
+  } cases[] = {
+      {"at the menu", false, ""},
+      {"at a prompt", true, ""},
+      {"inside an open subnegotiation", false, "\xFF\xFA\x1F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const fs::path work = fs::temp_directory_path() / ("tyx-door-flood-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    int board = -1;
+    int caller = -1;
+    if (!LoopbackPair(board, caller)) GTEST_SKIP() << "no loopback here";
+    DoorCaller door(TYX_APPLY_BINARY, work, 2, board, caller);
+    ASSERT_TRUE(door.ReadUntilText("Quit")) << door.Received();
+    if (c.atPrompt) door.StartQuestionnaire();
+    door.Type(c.opening);
+    const std::string chunk(64 * 1024, 'x');
+    for (std::size_t sent = 0; sent < kFloodBytes; sent += chunk.size()) door.Type(chunk);
+    ASSERT_TRUE(door.FillLine()) << "the kernel's queues did not fill";
+    const long peak = door.PeakKilobytes();
+    const auto hungUp = std::chrono::steady_clock::now();
+    door.HangUp();
+    EXPECT_EQ(door.WaitForExit(20s), 255);
+    EXPECT_LT(std::chrono::steady_clock::now() - hungUp, 1s) << "the door ended long after the hang-up";
+    EXPECT_LE(door.ProcessorSeconds(), 1.0) << "processor seconds for 40 MB, start and all";
+    EXPECT_GT(peak, 0);
 #if !TYX_SANITIZED  // a sanitizer's shadow memory is no measure of the door's
-  EXPECT_LT(peak, kMemoryBoundKilobytes) << "peak resident memory in kB";
+    EXPECT_LT(peak, kMemoryBoundKilobytes) << "peak resident memory in kB";
 #endif
-  fs::remove_all(work);
+    fs::remove_all(work);
+  }
 }
 
 }  // namespace
