@@ -19,10 +19,11 @@ namespace {
 // Every signal whose default action ends the process, but for SIGHUP,
 // SIGTERM and SIGINT (noted by the host), SIGPIPE and SIGXFSZ (ignored, by
 // the signal notes and the platform's start, so the write fails instead)
-// and SIGKILL, which nothing can catch.
-constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGSYS,
-                                      SIGTRAP, SIGXCPU, SIGALRM,   SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
-                                      SIGIO,   SIGPWR,  SIGSTKFLT};
+// and SIGKILL, which nothing can catch; the real-time signals too (their
+// numbers are the C library's to say).
+constexpr std::array kNamedFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,   SIGSYS,
+                                           SIGTRAP, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF,   SIGVTALRM,
+                                           SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // What a crash must undo, kept where a signal handler may use it.
 struct CrashState {
@@ -37,7 +38,7 @@ struct CrashState {
   std::array<int, 2> flags = {-1, -1};
   int noDelayFd = -1;
   int noDelay = -1;
-  std::array<struct sigaction, kFatalSignals.size()> previous{};
+  std::array<struct sigaction, NSIG> previous{};  // by signal number
 };
 CrashState gCrash;
 
@@ -59,9 +60,7 @@ void RestoreNow() {
 
 void RestoreOnCrash(int signal) {
   RestoreNow();
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    if (kFatalSignals[i] == signal) sigaction(signal, &gCrash.previous[i], nullptr);
-  }
+  sigaction(signal, &gCrash.previous[signal], nullptr);
   raise(signal);
 }
 
@@ -72,7 +71,11 @@ void RestoreAtExit() { RestoreNow(); }
 }  // namespace
 
 const std::vector<int>& CrashRestore::Signals() {
-  static const std::vector<int> signals(kFatalSignals.begin(), kFatalSignals.end());
+  static const std::vector<int> signals = [] {
+    std::vector<int> all(kNamedFatalSignals.begin(), kNamedFatalSignals.end());
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) all.push_back(signal);
+    return all;
+  }();
   return signals;
 }
 
@@ -95,14 +98,13 @@ void CrashRestore::Install(const CrashUndo& undo) {
   struct sigaction onCrash {};
   onCrash.sa_handler = RestoreOnCrash;
   sigemptyset(&onCrash.sa_mask);
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    const int signal = kFatalSignals[i];
-    sigaction(signal, nullptr, &gCrash.previous[i]);
+  for (const int signal : Signals()) {
+    sigaction(signal, nullptr, &gCrash.previous[signal]);
     // What the caller chose to ignore (nohup-like) stays ignored; a signal
     // someone else handles (a profiler's SIGPROF) does not end the process,
     // but for the crashes, whose handlers (a sanitizer's) end it anyway.
     const bool crash = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL || signal == SIGABRT;
-    const auto previous = gCrash.previous[i].sa_handler;
+    const auto previous = gCrash.previous[signal].sa_handler;
     if (previous == SIG_IGN || (previous != SIG_DFL && !crash)) continue;
     sigaction(signal, &onCrash, nullptr);
   }
@@ -112,7 +114,7 @@ void CrashRestore::Install(const CrashUndo& undo) {
 void CrashRestore::Uninstall() {
   if (!installed_) return;
   gCrash.armed = 0;
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &gCrash.previous[i], nullptr);
+  for (const int signal : Signals()) sigaction(signal, &gCrash.previous[signal], nullptr);
   installed_ = false;
 }
 
