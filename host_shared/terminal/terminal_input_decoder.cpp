@@ -24,7 +24,9 @@ constexpr std::uint8_t kDelete = 0x7F;
 // Longer parameters than this belong to no key; such a sequence is read to
 // its end and dropped.
 constexpr std::size_t kMaxParameters = 16;
-constexpr int kMaxNumber = 9999;
+// The largest number a parameter holds: a cursor report of the largest
+// window a terminal tells (65535 on a side) is still one.
+constexpr int kMaxNumber = 65535;
 
 // A plain key's event, made in place: a flood of typed bytes is read one
 // event a byte, and a temporary's optional scan code costs more than the

@@ -51,7 +51,8 @@ ScreenSetup StartDoorScreen(LineEngine& engine, const DoorStartupSettings& setti
     }
   }
   // The client agreed to tell its type and is about to: a last question,
-  // answered after the type, within the same second.
+  // answered after the type, within the same second, so the session's
+  // first line in the sysop's log can name the terminal.
   if (askCharset && line.TerminalTypeComing() && probe.Answered() && left() > 0ms) {
     engine.AskCursorPosition("\x1B[6n", left());
   }
@@ -60,7 +61,7 @@ ScreenSetup StartDoorScreen(LineEngine& engine, const DoorStartupSettings& setti
   if (settings.charset == CharsetChoice::Utf8) {
     charset = TerminalCharset::Utf8;
   } else if (askCharset) {
-    charset = probe.Charset(line.TerminalType());
+    charset = probe.Charset();
   }
 
   ScreenSetup setup;

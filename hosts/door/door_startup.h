@@ -2,9 +2,8 @@
 // The door's start, before the first picture: what the caller's terminal
 // is asked and what is made of it. The size comes from the drop file, the
 // line (telnet's NAWS) or the terminal's answer, else 80x25; the character
-// set from --charset, or, with auto, from the probe (see ScreenProbe) and
-// the terminal type the line tells. All the questions share one second,
-// which an answering terminal ends early.
+// set from --charset, or, with auto, from the probe (see ScreenProbe). All
+// the questions share one second, which an answering terminal ends early.
 #include <optional>
 
 #include "host_shared/line/line_engine.h"

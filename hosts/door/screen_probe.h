@@ -8,10 +8,11 @@
 // door writes one character whose UTF-8 form is three bytes, none of them a
 // control in any 8-bit character set (U+28FF), and asks again: a UTF-8
 // terminal moves one column (two, should it draw the character wide), a
-// code page 437 terminal three, one glyph a byte. A terminal type that
-// names a bulletin-board terminal settles it for code page 437; a terminal
-// that does not answer gets code page 437, as does an answer that makes no
-// sense. Plain logic: the door sends the query, hands over the cursor
+// code page 437 terminal three, one glyph a byte. What the terminal did
+// wins over what it is called: a terminal type that names a bulletin-board
+// terminal ("ansi", "syncterm") on a terminal that moved one column still
+// gets UTF-8. A terminal that does not answer gets code page 437, as does
+// an answer that makes no sense. Plain logic: the door sends the query, hands over the cursor
 // reports as they come, and stops waiting when all are in or its timeout
 // has passed.
 #include <optional>
@@ -47,9 +48,8 @@ class ScreenProbe {
   // Whether every answer asked for has come.
   bool Answered() const;
 
-  // The character set to speak, from the answers and the terminal type
-  // (told through telnet; empty when unknown).
-  TerminalCharset Charset(std::string_view terminalType) const;
+  // The character set to speak, from the answers.
+  TerminalCharset Charset() const;
 
  private:
   bool askSize_;
@@ -58,9 +58,5 @@ class ScreenProbe {
   std::optional<int> charsetRow_;
   std::optional<int> charsetColumn_;
 };
-
-// Whether a telnet terminal type names a terminal that speaks code page 437
-// whatever else it may do (a bulletin-board terminal).
-bool NamesCodePage437Terminal(std::string_view terminalType);
 
 }  // namespace tyx

@@ -82,6 +82,8 @@ TEST(TerminalInputDecoder, BytesBecomeKeys) {
       {"\x1BOM", {kEnter}},
       // The cursor position report.
       {"\x1B[25;80R", {TerminalEvent::Position(25, 80)}},
+      {"\x1B[65535;65535R", {TerminalEvent::Position(65535, 65535)}},  // the largest window a terminal tells
+      {"\x1B[65536;1R", {}},
       // A lone Esc, and Esc followed at once by what is no sequence.
       {"\x1B", {kEsc}},
       {"\x1B\x1B[A", {kEsc, X("Up")}},

@@ -1,6 +1,6 @@
 // The start's questions to the caller's terminal and what the answers mean:
 // the size, and UTF-8 or code page 437 from how far one character moved the
-// cursor, the terminal type taken into account.
+// cursor.
 #include "hosts/door/screen_probe.h"
 
 #include <gtest/gtest.h>
@@ -28,32 +28,28 @@ TEST(ScreenProbe, TheCursorsMoveDecidesTheCharacterSet) {
     const char* name;
     bool askSize;
     Reports reports;
-    std::string terminalType;
     bool answered;
     TerminalCharset charset;
   } cases[] = {
-      {"a UTF-8 terminal", true, {{25, 80}, {2, 2}}, "", true, TerminalCharset::Utf8},
-      {"a code page 437 terminal", true, {{25, 80}, {2, 4}}, "", true, TerminalCharset::Cp437},
-      {"drawn wide", true, {{50, 132}, {2, 3}}, "xterm", true, TerminalCharset::Utf8},
-      {"no answer at all", true, {}, "", false, TerminalCharset::Cp437},
-      {"only the size answered", true, {{25, 80}}, "", false, TerminalCharset::Cp437},
-      {"a terminal type of a board terminal", true, {{25, 80}, {2, 2}}, "ANSI-BBS", true, TerminalCharset::Cp437},
-      {"another board terminal type", true, {{25, 80}, {2, 2}}, "syncterm", true, TerminalCharset::Cp437},
-      {"a terminal type of today's", true, {{25, 80}, {2, 2}}, "XTERM-256COLOR", true, TerminalCharset::Utf8},
-      {"the type cannot make a silent terminal UTF-8", true, {}, "xterm-256color", false, TerminalCharset::Cp437},
-      {"not moved", true, {{25, 80}, {2, 1}}, "", true, TerminalCharset::Cp437},
-      {"on another row: no sense", true, {{25, 80}, {7, 2}}, "", true, TerminalCharset::Cp437},
-      {"a size beyond any screen", true, {{9999, 9999}, {2, 2}}, "", true, TerminalCharset::Utf8},
-      {"a nonsense size", true, {{0, -3}, {2, 4}}, "", true, TerminalCharset::Cp437},
-      {"size from the drop file: one question", false, {{2, 2}}, "", true, TerminalCharset::Utf8},
-      {"extra reports are ignored", true, {{25, 80}, {2, 2}, {2, 4}}, "", true, TerminalCharset::Utf8},
+      {"a UTF-8 terminal", true, {{25, 80}, {2, 2}}, true, TerminalCharset::Utf8},
+      {"a code page 437 terminal", true, {{25, 80}, {2, 4}}, true, TerminalCharset::Cp437},
+      {"drawn wide", true, {{50, 132}, {2, 3}}, true, TerminalCharset::Utf8},
+      {"no answer at all", true, {}, false, TerminalCharset::Cp437},
+      {"only the size answered", true, {{25, 80}}, false, TerminalCharset::Cp437},
+      {"not moved", true, {{25, 80}, {2, 1}}, true, TerminalCharset::Cp437},
+      {"on another row: no sense", true, {{25, 80}, {7, 2}}, true, TerminalCharset::Cp437},
+      {"a size beyond any screen", true, {{9999, 9999}, {2, 2}}, true, TerminalCharset::Utf8},
+      {"a window of 65535x65535", true, {{65535, 65535}, {2, 2}}, true, TerminalCharset::Utf8},
+      {"a nonsense size", true, {{0, -3}, {2, 4}}, true, TerminalCharset::Cp437},
+      {"size from the drop file: one question", false, {{2, 2}}, true, TerminalCharset::Utf8},
+      {"extra reports are ignored", true, {{25, 80}, {2, 2}, {2, 4}}, true, TerminalCharset::Utf8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScreenProbe probe(c.askSize, true);
     for (const auto& [row, column] : c.reports) probe.TakeCursorPosition(row, column);
     EXPECT_EQ(probe.Answered(), c.answered);
-    EXPECT_EQ(probe.Charset(c.terminalType), c.charset);
+    EXPECT_EQ(probe.Charset(), c.charset);
   }
 }
 
@@ -62,7 +58,7 @@ TEST(ScreenProbe, NotAskingTheCharacterSetMeansCodePage437) {
   probe.TakeCursorPosition(25, 80);
   EXPECT_TRUE(probe.Answered());
   probe.TakeCursorPosition(1, 2);  // a stray report is no answer to an unasked question
-  EXPECT_EQ(probe.Charset(""), TerminalCharset::Cp437);
+  EXPECT_EQ(probe.Charset(), TerminalCharset::Cp437);
 }
 
 // The terminal's answer to where the cursor stops when sent to 255;255.

@@ -322,16 +322,15 @@ def case_quiet_callers(binary, work, options):
     terminal that never answers gets code page 437 and 80x25 once the one
     second of questions is over; both see the menu as the headless host
     draws it, and Q ends each. A UTF-8 terminal whose client names a
-    bulletin-board terminal type gets code page 437."""
+    bulletin-board terminal type still gets UTF-8: what the terminal did
+    wins over what it is called."""
     snaps, _ = headless_run(binary, work, "menu", "{Snap:menu}q")
     port = Port(binary, work)
     try:
-        # A terminal type of a bulletin-board terminal means code page 437,
-        # however the terminal moved its cursor.
         caller = Caller(port.port, "board-type", "utf8", terminal_type=b"ANSI-BBS")
         try:
-            caller.wait_for(lambda: any("[Q] :  Quit" in line for line in caller.text()), 10, "the menu")
-            check_charset(caller, "cp437")
+            caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
+            check_charset(caller, "utf8")
             caller.send(b"q")
             caller.wait_for_close(10)
         finally:
