@@ -73,17 +73,21 @@ class Lines {
   std::vector<std::string_view> lines_;
 };
 
-DropFile ParseDoor32Sys(const Lines& lines) {
-  DropFile drop;
+// Each fills `drop` line by line and says in `known` how the caller is
+// reached as soon as the file has told it.
+void ParseDoor32Sys(const Lines& lines, bool lineElsewhere, DropFile& drop, std::optional<CallerLine>& known) {
   drop.format = DropFileFormat::Door32Sys;
   const std::int64_t commType = lines.Number(1, "the comm type", -1, 3);
   switch (commType) {
     case 0:
       drop.line = CallerLine::StandardIo;
+      known = drop.line;
       break;
     case 1:
     case 2: {
       drop.line = commType == 1 ? CallerLine::Serial : CallerLine::Socket;
+      known = drop.line;
+      if (lineElsewhere) break;
       const std::string what = HandleName(drop.line);
       // A handle is taken exactly or not at all: a clamped one would name
       // another descriptor than the file's.
@@ -110,16 +114,15 @@ DropFile ParseDoor32Sys(const Lines& lines) {
     drop.noAnsiSource = lines.Source(10);
   }
   drop.node = static_cast<int>(lines.Number(11, "the node", 0, 65535));
-  return drop;
 }
 
-DropFile ParseDoorSys(const Lines& lines) {
-  DropFile drop;
+void ParseDoorSys(const Lines& lines, DropFile& drop, std::optional<CallerLine>& known) {
   drop.format = DropFileFormat::DoorSys;
   // The port only says whether the caller is local (COM0:) or remote; the
   // board runs the door on standard input and output either way.
-  lines.Text(1);
   drop.line = CallerLine::StandardIo;
+  known = drop.line;
+  lines.Text(1);
   drop.realName = std::string(lines.Text(10));
   // Seconds are the finer measure; boards that leave them out still give minutes.
   const std::string_view seconds = lines.Text(18);
@@ -138,7 +141,6 @@ DropFile ParseDoorSys(const Lines& lines) {
   const std::int64_t rows = lines.Number(21, "the screen length", 0, kMaxScreenRows);
   if (rows > 0) drop.screenRows = static_cast<int>(rows);
   drop.alias = lines.Has(36) ? std::string(lines.Text(36)) : std::string();
-  return drop;
 }
 
 }  // namespace
@@ -157,9 +159,23 @@ std::optional<DropFileFormat> DropFileFormatOf(std::string_view fileName) {
   return std::nullopt;
 }
 
-DropFile ParseDropFile(DropFileFormat format, std::string_view text, const std::string& fileName) {
+DropFile ParseDropFile(DropFileFormat format, std::string_view text, const std::string& fileName,
+                       bool lineElsewhere) {
   const Lines lines(text, fileName);
-  return format == DropFileFormat::Door32Sys ? ParseDoor32Sys(lines) : ParseDoorSys(lines);
+  DropFile drop;
+  std::optional<CallerLine> known;
+  try {
+    if (format == DropFileFormat::Door32Sys) {
+      ParseDoor32Sys(lines, lineElsewhere, drop, known);
+    } else {
+      ParseDoorSys(lines, drop, known);
+    }
+  } catch (DropFileError& error) {
+    error.line = known;
+    error.handle = drop.socket;
+    throw;
+  }
+  return drop;
 }
 
 }  // namespace tyx

@@ -59,15 +59,22 @@ std::string HandleName(CallerLine line);
 std::string SocketHandleRefusal(const DropFile& drop, std::string_view why);
 
 // A drop file that cannot be used; what() names the file, the line and why.
+// How the door would reach the caller, when the file said so before the
+// fault (its first lines), so the caller can be told.
 class DropFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  std::optional<CallerLine> line;
+  int handle = -1;  // for CallerLine::Socket and Serial, when it was a descriptor
 };
 
 // The format a file of this name (without its folder) holds, in either case.
 std::optional<DropFileFormat> DropFileFormatOf(std::string_view fileName);
 
 // Reads the file's text; `fileName` names it in messages. Throws DropFileError.
-DropFile ParseDropFile(DropFileFormat format, std::string_view text, const std::string& fileName);
+// With `lineElsewhere` (the door connects to the line the board offers) the
+// handle is not read: boards that offer a port write -1 there.
+DropFile ParseDropFile(DropFileFormat format, std::string_view text, const std::string& fileName,
+                       bool lineElsewhere = false);
 
 }  // namespace tyx
