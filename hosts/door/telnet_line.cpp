@@ -1,7 +1,5 @@
 #include "hosts/door/telnet_line.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -16,35 +14,17 @@ constexpr int kMaxSide = 255;
 
 }  // namespace
 
-TelnetLine::TelnetLine(int socket, Negotiation negotiation) : DescriptorLine(socket, socket) {
-  int noDelay = 0;
-  socklen_t length = sizeof noDelay;
-  if (getsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length) == 0) foundNoDelay_ = noDelay;
+TelnetLine::TelnetLine(int socket, Negotiation negotiation) : SocketLine(socket) {
   if (negotiation == Negotiation::ByTheDoor) server_.emplace();
 }
 
-CrashUndo TelnetLine::Undo() const {
-  CrashUndo undo = DescriptorLine::Undo();
-  undo.noDelayFd = OutputFd();
-  undo.noDelay = foundNoDelay_;
-  return undo;
-}
-
 void TelnetLine::EnterModes() {
-  DescriptorLine::EnterModes();
+  SocketLine::EnterModes();
   // The offers and requests go ahead of the first bytes the door sends.
   if (server_ && !opened_) {
     opened_ = true;
     pending_ = server_->Opening();
   }
-  if (foundNoDelay_ < 0) return;
-  const int on = 1;
-  setsockopt(OutputFd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-void TelnetLine::LeaveModes() {
-  DescriptorLine::LeaveModes();
-  if (foundNoDelay_ >= 0) setsockopt(OutputFd(), IPPROTO_TCP, TCP_NODELAY, &foundNoDelay_, sizeof foundNoDelay_);
 }
 
 void TelnetLine::FromLine(std::string_view raw, std::string& data, LineNews& news) {
@@ -83,21 +63,11 @@ std::optional<CellSize> TelnetLine::WindowSize() const {
   if (server_ && server_->Window()) {
     return CellSize{std::min(server_->Window()->columns, kMaxSide), std::min(server_->Window()->rows, kMaxSide)};
   }
-  return DescriptorLine::WindowSize();
+  return SocketLine::WindowSize();
 }
 
 bool TelnetLine::TerminalTypeComing() const {
   return server_ && server_->TheirsOn(telnet::kTerminalType) && server_->TerminalType().empty();
-}
-
-bool IsTcpConnection(int fd) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof address;
-  int type = 0;
-  socklen_t typeLength = sizeof type;
-  return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-         (address.ss_family == AF_INET || address.ss_family == AF_INET6) &&
-         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM;
 }
 
 }  // namespace tyx

@@ -1,8 +1,6 @@
 #pragma once
 // The door's line on a telnet socket: the socket's bytes without the telnet
-// commands, the door's bytes as telnet data, and TCP_NODELAY while the
-// program runs, so each type-out step goes out at once instead of waiting
-// for the last one's acknowledgement.
+// commands, and the door's bytes as telnet data, over a SocketLine.
 //
 // On a socket a board hands over, the board has negotiated the session. On
 // a socket of its own (a telnet port), the door is the server: it opens the
@@ -12,21 +10,19 @@
 #include <optional>
 #include <string>
 
-#include "host_shared/line/descriptor_line.h"
+#include "hosts/door/socket_line.h"
 #include "hosts/door/telnet.h"
 
 namespace tyx {
 
-class TelnetLine : public DescriptorLine {
+class TelnetLine : public SocketLine {
  public:
   enum class Negotiation { ByTheBoard, ByTheDoor };
 
   // The socket is not owned.
   explicit TelnetLine(int socket, Negotiation negotiation = Negotiation::ByTheBoard);
 
-  CrashUndo Undo() const override;
   void EnterModes() override;
-  void LeaveModes() override;
   void FromLine(std::string_view raw, std::string& data, LineNews& news) override;
   void ToLine(std::string_view data, std::string& out) override;
   std::optional<CellSize> WindowSize() const override;
@@ -46,11 +42,6 @@ class TelnetLine : public DescriptorLine {
   std::optional<TelnetServer> server_;
   bool opened_ = false;
   std::string pending_;  // negotiation not yet sent
-  int foundNoDelay_ = -1;  // TCP_NODELAY as found on the socket
 };
-
-// Whether `fd` is a TCP connection (IPv4 or IPv6): standard input as
-// systemd's Accept=yes or inetd hands a telnet port's caller over.
-bool IsTcpConnection(int fd);
 
 }  // namespace tyx
