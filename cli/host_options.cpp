@@ -103,7 +103,7 @@ std::string TakeHostOptions(const HostArguments& arguments, HostSettings& settin
   std::string error = TakeDisplayOptions(arguments, settings);
   if (error.empty()) error = TakeHeadlessOptions(arguments, settings.display, settings.headless);
   if (error.empty()) error = TakeTerminalOptions(arguments, settings.display, settings.colours);
-  if (error.empty()) error = TakeDoorOptions(arguments.door, settings.display == DisplayChoice::Door, settings.door);
+  if (error.empty()) error = TakeDoorOptions(arguments.door, settings);
   if (error.empty()) error = TakeWindowOptions(arguments.window, settings.display, settings.window);
   return error;
 }

@@ -21,12 +21,20 @@ struct HeadlessSettings {
   bool realTime = false;
 };
 
+// The terminal display's settings beside its colours, as an SSH login
+// wants them.
+struct TerminalSessionSettings {
+  std::optional<std::string> reports;  // a folder per finished application under it; none: apply.nfo here
+  double idleMinutes = 0;              // 0: no idle limit
+};
+
 struct HostSettings {
   // How the hosts name the program on standard error ("tyx-apply").
   std::string programName;
   DisplayChoice display = DisplayChoice::Automatic;
   HeadlessSettings headless;
   TerminalColours colours = TerminalColours::Automatic;
+  TerminalSessionSettings terminal;
   DoorSettings door;
   WindowSettings window;
 };

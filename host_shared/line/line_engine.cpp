@@ -5,15 +5,14 @@
 
 #include <algorithm>
 
-#include "host_shared/posix/same_file.h"
 #include "machine/host.h"
 
 namespace tyx {
 
 namespace {
 
-constexpr const char* kLineGone = "the caller's line has gone";
-constexpr const char* kSignalled = "a signal ended the session";
+constexpr const char* kLineGone = kLineGoneReason;
+constexpr const char* kSignalled = kSignalReason;
 
 bool Usable(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
 
@@ -31,8 +30,6 @@ LineEngine::LineEngine(LineTransport& transport, LineSettings settings, StartupS
   if (!Usable(in) || !Usable(out)) {
     throw HostUnavailable("the caller's line (descriptor " + std::to_string(in) + ") is not open");
   }
-  logToStandardError_ = !settings_.logName.empty() && Usable(STDERR_FILENO) && !SameFile(STDERR_FILENO, out) &&
-                        !SameFile(STDERR_FILENO, in);
   signals_.emplace(settings_.signals);
   // Armed for crashes and exits that bypass Finish, with the descriptors'
   // flags as found, before the stream changes them.
@@ -81,9 +78,23 @@ std::int64_t LineEngine::SessionMs() const {
 }
 
 void LineEngine::Log(const std::string& text) const {
-  if (!logToStandardError_) return;
-  const std::string line = settings_.logName + ": " + text + "\n";
-  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+  if (settings_.log) settings_.log(text);
+}
+
+void LineEngine::Linger(std::chrono::milliseconds time) {
+  const Clock::time_point until = Clock::now() + time;
+  try {
+    while (stream_ && !stream_->HasGone() && !stream_->HungUp() && !signals_->HangUpNoted()) {
+      const auto waited = stream_->WaitForInput(until);
+      if (waited == ByteStream::Waited::Deadline) return;
+      if (waited == ByteStream::Waited::Input) {
+        std::string dropped;
+        if (!stream_->Read(dropped)) return;
+      }
+    }
+  } catch (...) {
+    // A hang-up from the wake pipe: the lingering is over.
+  }
 }
 
 void LineEngine::EndSession(const std::string& why) {

@@ -37,6 +37,11 @@ inline constexpr TermCell kNoticeCell{' ', 15, 1, false};
 // program that leaves keys waiting for long.
 inline constexpr std::size_t kMaxTypeAhead = 4096;
 
+// The engine's own reasons for ending a session (EndReason()); a stalled
+// line's names the bound.
+inline constexpr const char* kLineGoneReason = "the caller's line has gone";
+inline constexpr const char* kSignalReason = "a signal ended the session";
+
 // A line that takes nothing for this long is as good as gone: the same in
 // every host that speaks bytes to a terminal.
 inline constexpr std::chrono::milliseconds kStalledLineBound = std::chrono::seconds(60);
@@ -52,9 +57,9 @@ struct LineSettings {
   SignalNotesSettings signals;
   // What a person types or pastes; keys beyond it are dropped.
   TypingPace typing;
-  // The name log lines start with on standard error; none when empty, and
-  // none when standard error is the line itself.
-  std::string logName;
+  // Where the engine's notes for the host's keeper go (a door's sysop
+  // log); none when empty.
+  std::function<void(const std::string&)> log;
 };
 
 // How the session's screen is shown and its typing read, chosen by the
@@ -112,6 +117,8 @@ class LineEngine {
   // kept. Nothing when no report came; counted from 0.
   std::optional<CellPosition> AskCursorPosition(std::string_view ask, std::chrono::milliseconds timeout);
   void Log(const std::string& text) const;
+  // How long the session has lasted.
+  std::chrono::milliseconds SessionLength() const { return std::chrono::milliseconds(SessionMs()); }
 
   void SetWatch(LineWatch* watch) { watch_ = watch; }
   // The bottom row's notice ("" takes it away).
@@ -131,6 +138,10 @@ class LineEngine {
   void Leave();
   // Leave, and give the signals back: the program runs no more.
   void Release();
+  // Waits `time` before leaving, so the person can read the last words,
+  // unless the line goes or a hang-up or SIGTERM comes first; what is typed
+  // meanwhile is dropped. Never throws.
+  void Linger(std::chrono::milliseconds time);
   bool Entered() const { return entered_; }
   // Null until the start-up step ran.
   TerminalScreen* Screen() { return screen_ ? &*screen_ : nullptr; }
@@ -171,7 +182,6 @@ class LineEngine {
   LineWatch* watch_ = nullptr;
   std::size_t readAfterHangUp_ = 0;
   bool entered_ = false;
-  bool logToStandardError_ = false;
   Clock::time_point sessionStart_;
   Clock::time_point epoch_;  // the program's time 0
   std::string endReason_;

@@ -1,6 +1,7 @@
 // Starting the door from the command line: wrong options and unusable drop
-// files are named (the file and line included) and end with 64 before the
-// caller's line is touched.
+// files are named (the file and line included) and end with 64. A fault of
+// the door's setting up is named in the sysop's log; a caller on the
+// board's standard output reads only that the door is not set up right.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,9 +36,13 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
   for (int line = 1; line <= 52; ++line) doorSys += (line == 20 ? "XX" : "1") + std::string("\r\n");
   write("node7/DOOR.SYS", doorSys);
 
+  // The caller reads this where the board runs the door on standard
+  // output; the why is the sysop's.
+  const std::string told = "This door is not set up right; the sysop has been told.";
   const struct {
     std::vector<std::string> arguments;
     std::string message;
+    bool callerOnOutput = false;
   } cases[] = {
       {{"--dropfile=x"}, "--dropfile needs --display=door"},
       {{"--display=door", "--reports=nowhere"}, "cannot open the reports folder \"nowhere\""},
@@ -55,14 +60,37 @@ TEST(DoorStart, WrongOptionsAndUnusableDropFilesAreNamedAndEndWith64) {
        "closed-port/door32.sys line 2: the serial port's handle \"9\" is not an open terminal device of this process"},
       {{"--display=door", "--dropfile=huge-handle/door32.sys"},
        "huge-handle/door32.sys line 2: the socket handle \"999999999999999999999999999999\" is not a descriptor"},
-      {{"--display=door", "--dropfile=node7"}, "node7/DOOR.SYS line 20: the graphics mode \"XX\" is none of GR, NG and 7E"},
-      {{"--display=door", "--dropfile=local", "--reports=nowhere"}, "cannot open the reports folder \"nowhere\""},
+      {{"--display=door", "--dropfile=node7"}, "node7/DOOR.SYS line 20: the graphics mode \"XX\" is none of GR, NG and 7E",
+       true},
+      {{"--display=door", "--dropfile=local", "--reports=nowhere"}, "cannot open the reports folder \"nowhere\"", true},
+      {{"--display=door", "--log=no/such/folder/log"}, "cannot open the log file \"no/such/folder/log\""},
+      {{"--display=door", "--protocol=rlogin"}, "--protocol=rlogin is for a socket line"},
+      {{"--display=door", "--protocol=ssh"}, "--protocol=ssh is none of telnet, rlogin and raw"},
+      {{"--display=door", "--connect=example.org:23"}, "--connect=example.org:23 is no port of this machine"},
+      {{"--display=door", "--connect=70000"}, "--connect=70000 is no port of this machine"},
+      {{"--display=terminal", "--charset=utf8"}, "--charset needs --display=door"},
+      {{"--display=headless", "--keys=q", "--reports=x"}, "--reports needs --display=door or --display=terminal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
-    const RunResult result = RunBinary(c.arguments, work);
+    std::vector<std::string> arguments = c.arguments;
+    const bool door = arguments.front() == "--display=door";
+    const bool ownLog = arguments.back().rfind("--log=", 0) == 0;
+    if (door && !ownLog) arguments.push_back("--log=sysop.log");
+    fs::remove(work / "sysop.log");
+    const RunResult result = RunBinary(arguments, work);
     EXPECT_EQ(result.exitCode, 64);
-    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    if (c.callerOnOutput) {
+      EXPECT_NE(result.output.find(told), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find(c.message), std::string::npos) << "the caller read the sysop's words";
+    } else {
+      EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    }
+    // A fault of the door's own start is in the sysop's log too.
+    const bool started = door && !ownLog && c.message.rfind("--", 0) != 0;
+    if (started) {
+      EXPECT_NE(ReadFile(work / "sysop.log").find(c.message), std::string::npos) << ReadFile(work / "sysop.log");
+    }
   }
   fs::remove_all(work);
 }
