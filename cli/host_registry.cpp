@@ -1,7 +1,12 @@
 #include "cli/host_registry.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host_shared/posix/file_size_limit.h"
@@ -15,8 +20,10 @@
 #include "hosts/terminal/terminal_host.h"
 #endif
 #if TYX_HAVE_DOOR_HOST
+#include "hosts/door/application_folders.h"
 #include "hosts/door/door_start.h"
 #endif
+#include "machine/escaped_text.h"
 
 namespace tyx {
 
@@ -57,9 +64,13 @@ std::unique_ptr<Host> StartWindow([[maybe_unused]] const WindowSettings& setting
 #endif
 }
 
-std::unique_ptr<Host> StartTerminal([[maybe_unused]] TerminalColours colours) {
+std::unique_ptr<Host> StartTerminal([[maybe_unused]] TerminalColours colours,
+                                    [[maybe_unused]] const TerminalSessionSettings& session = {}) {
 #if TYX_HAVE_TERMINAL_HOST
-  return CreateTerminalHost(colours);
+  // An SSH caller who went away ends, as a door's does.
+  LimitSettings limits;
+  if (session.idleMinutes > 0) limits.idleLimitMs = std::llround(session.idleMinutes * 60 * 1000);
+  return CreateTerminalHost(colours, kStalledLineBound, limits);
 #else
   throw HostUnavailable("this build has no terminal host; try --display=window or --display=headless");
 #endif
@@ -93,9 +104,27 @@ AssembledHost OnThisProcess(std::unique_ptr<Host> host, bool consoleIsStandardOu
 }
 
 #if TYX_HAVE_TERMINAL_HOST
-AssembledHost OnTerminal(TerminalColours colours) {
-  std::unique_ptr<Host> host = StartTerminal(colours);
-  return OnThisProcess(std::move(host), StandardOutputIsTheTerminal());
+// With --reports (an SSH account's applicants), one folder per finished
+// application, made only when its report is written, as the door's
+// without a board; else apply.nfo where the program runs.
+std::unique_ptr<FileSystem> TerminalFiles(const TerminalSessionSettings& session,
+                                          [[maybe_unused]] const FolderLabel& label) {
+  if (!session.reports) return std::make_unique<PosixFileSystem>();
+#if TYX_HAVE_DOOR_HOST
+  const int folder = open(session.reports->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    throw HostUnavailable("cannot open the reports folder " + QuotedText(*session.reports) + ": " + std::strerror(errno));
+  }
+  return std::make_unique<ApplicationFileSystem>(folder, label);
+#else
+  throw HostUnavailable("this build keeps no folders per application; leave out --reports");
+#endif
+}
+
+AssembledHost OnTerminal(const HostSettings& settings) {
+  std::unique_ptr<FileSystem> files = TerminalFiles(settings.terminal, settings.door.folderLabel);
+  std::unique_ptr<Host> host = StartTerminal(settings.colours, settings.terminal);
+  return {std::move(host), std::move(files), std::make_unique<ProcessOutput>(StandardOutputIsTheTerminal())};
 }
 #endif
 
@@ -144,7 +173,7 @@ AssembledHost AssembleHost(const HostSettings& settings) {
 #endif
     case DisplayChoice::Terminal:
 #if TYX_HAVE_TERMINAL_HOST
-      return OnTerminal(settings.colours);
+      return OnTerminal(settings);
 #else
       return OnThisProcess(StartTerminal(settings.colours), false);
 #endif

@@ -54,7 +54,7 @@ LineSettings TerminalLineSettings(std::chrono::milliseconds stalledLine) {
 
 class TerminalHost : public Host {
  public:
-  TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine);
+  TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine, LimitSettings limits);
 
   Waited PauseUntil(Machine& machine, std::uint64_t deadlineMs) override {
     return engine_->PauseUntil(machine, deadlineMs);
@@ -75,10 +75,12 @@ class TerminalHost : public Host {
   PainterOptions painter_;
   bool alternateScreen_ = false;
   bool finished_ = false;
+  LimitsWatch watch_;
   std::optional<LineEngine> engine_;
 };
 
-TerminalHost::TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine) : tty_(OpenTerminal()) {
+TerminalHost::TerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine, LimitSettings limits)
+    : tty_(OpenTerminal()), watch_(limits) {
   const char* term = std::getenv("TERM");
   if (!term || !*term) throw HostUnavailable("TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)");
   characterSet_ = LocaleCharacterSet();
@@ -116,6 +118,7 @@ TerminalHost::TerminalHost(TerminalColours colours, std::chrono::milliseconds st
   tty_->SetModeBytes(enter, leave);
   tty_->SetFallbackSize({std::max(type_->NumberCapability("cols"), 80), std::max(type_->NumberCapability("lines"), 24)});
   engine_.emplace(*tty_, TerminalLineSettings(stalledLine), [this](LineEngine&) { return Setup(); });
+  engine_->SetWatch(&watch_);
 }
 
 ScreenSetup TerminalHost::Setup() const {
@@ -177,8 +180,9 @@ bool TerminalAvailable() {
   return true;
 }
 
-std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine) {
-  return std::make_unique<TerminalHost>(colours, stalledLine);
+std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours, std::chrono::milliseconds stalledLine,
+                                         LimitSettings limits) {
+  return std::make_unique<TerminalHost>(colours, stalledLine, limits);
 }
 
 }  // namespace tyx

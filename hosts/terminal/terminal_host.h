@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host_shared/line/line_engine.h"
+#include "host_shared/line/session_limits.h"
 #include "machine/host.h"
 
 namespace tyx {
@@ -26,8 +27,11 @@ bool StandardOutputIsTheTerminal();
 
 // Throws HostUnavailable, saying why, when there is no usable terminal. A
 // terminal that takes nothing for `stalledLine` (a stalled SSH link) ends
-// the program as a hang-up does.
+// the program as a hang-up does, and so does a person who types nothing
+// for `limits.idleLimitMs` while the program waits for a key (an SSH
+// caller who went away), after a notice on the bottom row.
 std::unique_ptr<Host> CreateTerminalHost(TerminalColours colours,
-                                         std::chrono::milliseconds stalledLine = kStalledLineBound);
+                                         std::chrono::milliseconds stalledLine = kStalledLineBound,
+                                         LimitSettings limits = {});
 
 }  // namespace tyx

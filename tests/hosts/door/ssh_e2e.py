@@ -3,10 +3,11 @@
 test's own (its port, host key, keys and configuration, with the README's
 `Match User` block for the user running the test) and an ssh client on a
 pseudo-terminal whose screen is a terminal emulator (pyte) decoding UTF-8.
-The caller sees the menu as the headless host draws it, character for
-character, quits, and the session ends with the program's exit code; the
-program ran in a working folder of its own under the applicants' folder,
-removed again since no report was written.
+A caller sees the menu as the headless host draws it, character for
+character, quits, and the session ends with the program's exit code; a
+caller whose client is killed mid-questionnaire leaves no process and no
+folder behind; a caller who types nothing is ended by --idle-minutes (the
+README's five minutes made six seconds) after the notice.
 
     ssh_e2e.py --binary PATH/tyx-apply --readme PATH/README.md
 
@@ -71,18 +72,22 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def start_sshd(work, binary, readme):
+def start_sshd(work, binary, readme, idle_minutes=None):
     user = getpass.getuser()
     applicants = os.path.join(work, "applicants")
-    os.makedirs(applicants)
+    os.makedirs(applicants, exist_ok=True)
     for name in ("host_key", "client_key"):
-        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", os.path.join(work, name)], check=True)
+        if not os.path.exists(os.path.join(work, name)):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", os.path.join(work, name)], check=True)
     shutil.copy(os.path.join(work, "client_key.pub"), os.path.join(work, "authorized_keys"))
     block = readme_block(readme)
     block = block.replace("Match User apply", "Match User " + user)
+    check('"$HOME/applicants"' in block and "/usr/bin/tyx-apply" in block and "--idle-minutes=5" in block,
+          "the README's block no longer runs /usr/bin/tyx-apply with \"$HOME/applicants\" and --idle-minutes=5")
     block = block.replace('"$HOME/applicants"', '"%s"' % applicants)
-    # The program's working folder is noted on the way, to see where it ran.
-    block = block.replace("/usr/bin/tyx-apply", "pwd >%s/pwd; %s" % (work, binary))
+    block = block.replace("/usr/bin/tyx-apply", binary)
+    if idle_minutes is not None:
+        block = block.replace("--idle-minutes=5", "--idle-minutes=%s" % idle_minutes)
     port = free_port()
     config = os.path.join(work, "sshd_config")
     with open(config, "w", encoding="utf-8") as file:
@@ -103,6 +108,7 @@ def start_sshd(work, binary, readme):
         os.makedirs("/run/sshd", mode=0o755, exist_ok=True)  # sshd's privilege separation folder
     log = open(os.path.join(work, "sshd.log"), "wb")
     sshd = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdout=log, stderr=log, start_new_session=True)
+    sshd.port = port
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         try:
@@ -173,6 +179,78 @@ def menu_in_sight(shown, view):
     return False
 
 
+def programs_running(binary, applicants):
+    """The program's processes started for this test's applicants."""
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                words = cmdline.read().split(b"\0")
+        except OSError:
+            continue
+        if words and words[0] == binary.encode() and any(applicants.encode() in word for word in words):
+            found.append(int(pid))
+    return found
+
+
+def finish(caller, seconds):
+    end = time.monotonic() + seconds
+    while caller.process.poll() is None and time.monotonic() < end:
+        caller.pump(0.1)
+    return caller.process.poll()
+
+
+def case_menu(binary, work, user, sshd, applicants, menu):
+    """The menu as headless draws it; Q ends the login with 0 and leaves nothing."""
+    caller = Caller(work, sshd.port, user)
+    try:
+        caller.wait_for(lambda: any("[Q] :  Quit" in line for line in caller.text()), 20, "the menu")
+        caller.wait_for(lambda: menu_in_sight(caller.characters(), menu), 5, "the menu as the headless host draws it")
+        os.write(caller.fd, b"q")
+        code = finish(caller, 10)
+        check(code == 0, "ssh ended with %r, not the program's 0" % code)
+        check(os.listdir(applicants) == [], "a login without a report left %r" % os.listdir(applicants))
+    finally:
+        if caller.process.poll() is None:
+            caller.process.kill()
+
+
+def case_killed(binary, work, user, sshd, applicants):
+    """The client killed mid-questionnaire: the program ends, nothing is left."""
+    caller = Caller(work, sshd.port, user)
+    try:
+        caller.wait_for(lambda: any("[Q] :  Quit" in line for line in caller.text()), 20, "the menu")
+        os.write(caller.fd, b"a")
+        caller.wait_for(lambda: any("So.. You want" in line for line in caller.text()), 10, "the first question")
+        check(programs_running(binary, applicants), "the program is not running under sshd")
+        caller.process.kill()
+        caller.process.wait(10)
+        end = time.monotonic() + 10
+        while programs_running(binary, applicants) and time.monotonic() < end:
+            time.sleep(0.05)
+        check(not programs_running(binary, applicants), "the program went on after its client was killed")
+        check(os.listdir(applicants) == [], "a killed login left %r behind" % os.listdir(applicants))
+    finally:
+        if caller.process.poll() is None:
+            caller.process.kill()
+
+
+def case_idle(binary, work, user, sshd, applicants):
+    """Nobody types: the notice at once (the limit is under a minute), then
+    the end with 255 after six seconds of waiting at the menu."""
+    caller = Caller(work, sshd.port, user)
+    try:
+        caller.wait_for(lambda: any("Still there? Press a key" in line for line in caller.text()), 20, "the idle notice")
+        waited = time.monotonic()
+        code = finish(caller, 20)
+        check(code == 255, "an idle login ended with %r, not 255" % code)
+        check(4 < time.monotonic() - waited < 12, "the idle login ended %.1f s after the notice" % (time.monotonic() - waited))
+        check(os.listdir(applicants) == [], "an idle login left %r" % os.listdir(applicants))
+    finally:
+        if caller.process.poll() is None:
+            caller.process.kill()
+
+
 def run(binary, readme, work):
     if not os.path.exists(SSHD):
         skip("the OpenSSH server (openssh-server) is not installed")
@@ -180,26 +258,17 @@ def run(binary, readme, work):
         skip("the OpenSSH client is not installed")
     snaps = os.path.join(door_e2e.headless(binary, os.path.join(work, "headless"), "{Snap:menu}q"), "snaps")
     menu = door_e2e.View(os.path.join(snaps, "menu.json"))
-    sshd, port, user, applicants = start_sshd(work, binary, readme)
-    caller = None
-    try:
-        caller = Caller(work, port, user)
-        caller.wait_for(lambda: any("[Q] :  Quit" in line for line in caller.text()), 20, "the menu")
-        caller.wait_for(lambda: menu_in_sight(caller.characters(), menu), 5, "the menu as the headless host draws it")
-        os.write(caller.fd, b"q")
-        end = time.monotonic() + 10
-        while caller.process.poll() is None and time.monotonic() < end:
-            caller.pump(0.1)
-        check(caller.process.poll() == 0, "ssh ended with %r, not the program's 0" % caller.process.poll())
-        # The login's working folder was made and, with no report in it, removed.
-        folders = os.listdir(applicants)
-        check(folders == [], "the applicants' folder holds %r after a login without a report" % folders)
-        check(b"applicants/" in open(os.path.join(work, "pwd"), "rb").read(), "the program ran outside the applicants' folder")
-    finally:
-        if caller and caller.process.poll() is None:
-            caller.process.kill()
-        sshd.terminate()
-        sshd.wait(10)
+    for idle, cases in ((None, (case_menu, case_killed)), ("0.1", (case_idle,))):
+        sshd, port, user, applicants = start_sshd(work, binary, readme, idle)
+        try:
+            for case in cases:
+                if case is case_menu:
+                    case(binary, work, user, sshd, applicants, menu)
+                else:
+                    case(binary, work, user, sshd, applicants)
+        finally:
+            sshd.terminate()
+            sshd.wait(10)
 
 
 def main():
