@@ -1,7 +1,9 @@
 // The door killed from outside or stopped by a limit of the system: the
 // board's telnet socket is left as the board handed it over (blocking,
-// TCP_NODELAY as found) whether the door dies of SIGQUIT or ends with the
-// report's runtime error because a file-size limit stopped its write.
+// TCP_NODELAY as found) and the caller's colours reset, whether the door
+// dies of a signal whose default ends it (SIGQUIT, SIGUSR1, SIGUSR2) or
+// ends with the report's runtime error because a file-size limit stopped
+// its write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -59,23 +62,28 @@ BoardSocket MakeBoardSocket() {
   return socket;
 }
 
-TEST(DoorCrash, SigquitLeavesTheBoardsSocketAsItWasHandedOver) {
-  const fs::path work = fs::temp_directory_path() / ("tyx-door-quit-" + std::to_string(getpid()));
-  fs::remove_all(work);
-  BoardSocket line = MakeBoardSocket();
-  if (line.board < 0) GTEST_SKIP() << "no loopback here";
-  ASSERT_EQ(NoDelay(line.kept), 0);
-  {
-    DoorCaller door(TYX_APPLY_BINARY, work, 2, line.board, line.caller);
-    ASSERT_TRUE(door.ReadUntilText("Quit")) << door.Received();
-    EXPECT_EQ(NoDelay(line.kept), 1) << "each fade step goes out at once while the door runs";
-    door.Signal(SIGQUIT);
-    EXPECT_EQ(door.WaitForExit(20s), 128 + SIGQUIT);
+TEST(DoorCrash, ADeadlySignalLeavesTheBoardsSocketAsHandedOverAndTheColoursReset) {
+  for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path work = fs::temp_directory_path() / ("tyx-door-quit-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    BoardSocket line = MakeBoardSocket();
+    if (line.board < 0) GTEST_SKIP() << "no loopback here";
+    ASSERT_EQ(NoDelay(line.kept), 0);
+    {
+      DoorCaller door(TYX_APPLY_BINARY, work, 2, line.board, line.caller);
+      ASSERT_TRUE(door.ReadUntilText("Quit")) << door.Received();
+      EXPECT_EQ(NoDelay(line.kept), 1) << "each fade step goes out at once while the door runs";
+      const std::size_t before = door.Received().size();
+      door.Signal(signal);
+      EXPECT_EQ(door.WaitForExit(20s), 128 + signal);
+      EXPECT_EQ(door.Received().substr(before), "\x1B[0m") << "the caller's colours reset, and nothing else";
+    }
+    EXPECT_EQ(fcntl(line.kept, F_GETFL), line.flags);
+    EXPECT_EQ(NoDelay(line.kept), 0);
+    close(line.kept);
+    fs::remove_all(work);
   }
-  EXPECT_EQ(fcntl(line.kept, F_GETFL), line.flags);
-  EXPECT_EQ(NoDelay(line.kept), 0);
-  close(line.kept);
-  fs::remove_all(work);
 }
 
 // The whole questionnaire in real time (about 90 s).
