@@ -307,12 +307,13 @@ class Door:
     """One door process as the board starts it, and the caller's end of its line."""
 
     def __init__(self, binary, work, name, drop_name, drop_text, arguments=(), columns=80, rows=25,
-                 line="socket"):
+                 line="socket", reports=None):
         self.name = name
         self.node = os.path.join(work, name)
         os.makedirs(self.node, exist_ok=True)
-        self.reports = os.path.join(work, "reports")
-        os.makedirs(self.reports, exist_ok=True)
+        self.reports = reports or os.path.join(work, "reports")
+        if not reports:
+            os.makedirs(self.reports, exist_ok=True)
         self.log = open(os.path.join(self.node, "door.log"), "wb")
         self.terminal = Terminal(columns, rows, telnet=(line == "socket"))
         self.pty_modes = None
@@ -441,6 +442,62 @@ class Door:
         self.log.close()
 
 
+class BoardPortDoor(Door):
+    """The door as a board that offers the caller's line on a port starts
+    it (ENiGMA's `io: socket`): the board listens on a free port, puts it in
+    the door's command line for {srvPort}, writes door32.sys with handle -1,
+    and passes the bytes between its caller and the door's connection."""
+
+    ENTRY = ["--dropfile={node}/door32.sys", "--connect={srvPort}", "--protocol=raw"]
+
+    def __init__(self, binary, work, name, alias):
+        self.name = name
+        self.node = os.path.join(work, name)
+        os.makedirs(self.node, exist_ok=True)
+        self.reports = os.path.join(work, "reports")
+        os.makedirs(self.reports, exist_ok=True)
+        self.log = open(os.path.join(self.node, "door.log"), "wb")
+        self.terminal = Terminal(80, 25, telnet=False)
+        self.pty_modes = None
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.caller = socket.create_connection(listener.getsockname())
+        board_end, _ = listener.accept()
+        listener.close()
+        offered = socket.create_server(("127.0.0.1", 0))
+        self.write_drop("door32.sys", door32_sys(2, -1, alias))
+        entry = [word.replace("{srvPort}", str(offered.getsockname()[1])).replace("{node}", self.node)
+                 for word in self.ENTRY]
+        self.process = subprocess.Popen([binary, "--display=door", "--reports=" + self.reports] + entry,
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=self.node,
+                                        start_new_session=True)
+        offered.settimeout(10)
+        door_end, _ = offered.accept()
+        offered.close()
+        for source, sink in ((board_end, door_end), (door_end, board_end)):
+            threading.Thread(target=self.bridge, args=(source, sink), daemon=True).start()
+        self.fd = self.caller.fileno()
+        self.terminal.answer = self.caller.sendall
+        self.started = time.monotonic()
+        self.closed = False
+
+    @staticmethod
+    def bridge(source, sink):
+        """One direction of the board's pipe; an end of either side ends both."""
+        while True:
+            try:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+            except OSError:
+                break
+        for end in (source, sink):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
 # ---- The cases ---------------------------------------------------------------------
 
 
@@ -496,16 +553,22 @@ def ansi_picture(terminal):
     return bytes(out + b"\x1b[0m")
 
 
-def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25, capture=None):
-    """A whole questionnaire over telnet, compared with the headless host's
-    pictures of the same moments; the report in the caller's folder."""
+def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25, capture=None, make_door=None):
+    """A whole questionnaire over telnet (or a raw line a board offers),
+    compared with the headless host's pictures of the same moments; the
+    report in the caller's folder; Quit leaves the cursor on a fresh bottom
+    row."""
     typed = answers(b"Zark")
     script = "{Snap:menu}a" + key_script(typed) + "{Snap:closing}x{Snap:again}b{Snap:info}{Esc}q"
     snaps = os.path.join(headless(binary, os.path.join(work, name + "-headless"), script), "snaps")
-    door = Door(binary, work, name, "door32.sys", lambda fd: door32_sys(2, fd, alias), columns=columns, rows=rows)
+    if make_door:
+        door = make_door()
+    else:
+        door = Door(binary, work, name, "door32.sys", lambda fd: door32_sys(2, fd, alias), columns=columns, rows=rows)
+    telnet = door.terminal.telnet
     try:
         door.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
-        door.send(wire_bytes([b"a"] + typed, telnet=True, noise=noise))
+        door.send(wire_bytes([b"a"] + typed, telnet=telnet, noise=noise))
         door.wait_for_snapshot(os.path.join(snaps, "closing.json"), 150)
         if capture:
             with open(capture, "wb") as file:
@@ -514,21 +577,33 @@ def play_questionnaire(binary, work, name, alias, noise, columns=80, rows=25, ca
         door.wait_for_snapshot(os.path.join(snaps, "again.json"), 10)
         door.send(b"b")
         door.wait_for_snapshot(os.path.join(snaps, "info.json"), 10)
-        door.send(wire_bytes(["Esc"], telnet=True, noise=noise) + b"q")
+        door.send(wire_bytes(["Esc"], telnet=telnet, noise=noise) + b"q")
         door.wait_for_text("dRUb/TYX '96", 10)
         check(door.wait_for_exit(10) == 0, "%s: Quit did not end the door with 0" % name)
+        door.pump(0.3)
+        check_fresh_bottom_row(door)
         report = os.path.join(door.reports, folder_name(alias), "apply.nfo")
         check(os.path.exists(report), "%s: no report at %s" % (name, report))
         check(read_bytes(report) == read_bytes(os.path.join(work, name + "-headless", "apply.nfo")),
               "%s: the report differs from the headless host's" % name)
         check(b"Z\xffK" in read_bytes(report), "%s: the 0xFF typed did not reach the report" % name)
-        # The echo of the 0xFF went out doubled, and no 0xFF alone.
-        raw = bytes(door.terminal.raw).replace(b"\xff\xff", b"")
-        check(b"\xff" not in raw, "%s: a 0xFF went out undoubled" % name)
-        check(b"\xff\xff" in bytes(door.terminal.raw), "%s: no 0xFF went out" % name)
+        if telnet:
+            # The echo of the 0xFF went out doubled, and no 0xFF alone.
+            raw = bytes(door.terminal.raw).replace(b"\xff\xff", b"")
+            check(b"\xff" not in raw, "%s: a 0xFF went out undoubled" % name)
+            check(b"\xff\xff" in bytes(door.terminal.raw), "%s: no 0xFF went out" % name)
     finally:
         door.close()
     return door
+
+
+def check_fresh_bottom_row(door):
+    """The door's last bytes left the cursor at the start of an empty bottom
+    row, where the caller's client writes its own last words."""
+    screen = door.terminal.screen
+    check((screen.cursor.y, screen.cursor.x) == (screen.lines - 1, 0),
+          "%s: the cursor was left at row %d, column %d" % (door.name, screen.cursor.y + 1, screen.cursor.x + 1))
+    check(door.terminal.text()[-1] == "", "%s: the bottom row holds %r" % (door.name, door.terminal.text()[-1]))
 
 
 def case_questionnaire(binary, work, options):
@@ -642,6 +717,8 @@ def case_stdio(binary, work, options):
         door.send(b"\x03")
         code = door.wait_for_exit(3)
         check(code == 255, "Ctrl-C ended the door with %d, not 255" % code)
+        door.pump(0.2)
+        check_fresh_bottom_row(door)
         check(termios.tcgetattr(door.slave) == door.pty_modes, "the terminal's modes were not restored")
     finally:
         door.close()
@@ -662,6 +739,75 @@ def case_no_ansi(binary, work, options):
         door.close()
 
 
+def case_board_port(binary, work, options):
+    """A board that offers the caller's line on a port: the whole
+    questionnaire through it, the report the headless host's in the alias's
+    folder."""
+    play_questionnaire(binary, work, "port", b"Zark", False,
+                       make_door=lambda: BoardPortDoor(binary, work, "port", b"Zark"))
+
+
+def case_not_set_up(binary, work, options):
+    """A door set up wrong (a drop file it cannot use, a reports folder that
+    is not there): the caller reads one plain line and the door exits 64;
+    the file and line, or the folder, are in the sysop's log, not on the
+    caller's screen."""
+    sysop_log = os.path.join(work, "sysop.log")
+    faults = [
+        ("bad-minutes", lambda fd: door32_sys(2, fd, b"Zark", minutes="lots"), None, "door32.sys line 9"),
+        ("no-reports", lambda fd: door32_sys(2, fd, b"Zark"), os.path.join(work, "nowhere"),
+         "cannot open the reports folder"),
+    ]
+    for name, drop, reports, why in faults:
+        door = Door(binary, work, name, "door32.sys", drop, arguments=["--log=" + sysop_log], reports=reports)
+        try:
+            code = door.wait_for_exit(5)
+            door.pump(0.3)
+            text = "\n".join(door.terminal.text())
+            check(code == 64, "%s: the door ended with %d, not 64" % (name, code))
+            check("This door is not set up right; the sysop has been told." in text,
+                  "%s: the caller was not told: %r" % (name, text))
+            check(why not in text, "%s: the caller read the sysop's words: %r" % (name, text))
+            check(why in open(sysop_log, encoding="utf-8", errors="replace").read(),
+                  "%s: the sysop's log does not say %r" % (name, why))
+        finally:
+            door.close()
+
+
+def case_report_fails(binary, work, options):
+    """A report that cannot be written: the runtime-error line stands whole
+    on one row, under it that the application was not saved, and the door
+    waits a moment before it hangs up; the sysop's log has the error."""
+    door = Door(binary, work, "fails", "door32.sys", lambda fd: door32_sys(2, fd, b"Zark"),
+                arguments=["--log=" + os.path.join(work, "sysop.log")])
+    # The caller's folder takes no report.
+    os.makedirs(os.path.join(door.reports, "Zark"), mode=0o555)
+    os.chmod(os.path.join(door.reports, "Zark"), 0o555)
+    try:
+        door.wait_for_text("[Q] :  Quit")
+        door.send(wire_bytes([b"a"] + answers(b"Zark"), telnet=True, noise=False))
+        door.wait_for_text("Okay that's it", 150)
+        door.send(b"x")  # the report is written once the closing line is read
+        door.wait_for_text("The application was not saved.", 10)
+        shown = time.monotonic()
+        rows = door.terminal.text()
+        bottom = len(rows) - 1
+        check(rows[bottom - 2].startswith("Runtime error ") and rows[bottom - 2].endswith("."),
+              "the runtime error is not whole on one row: %r" % rows[bottom - 3:])
+        check(rows[bottom - 1] == "The application was not saved." and rows[bottom] == "",
+              "the rows under the error are %r" % rows[bottom - 1:])
+        code = door.wait_for_exit(10)
+        lingered = time.monotonic() - shown
+        check(code not in (0, 255) and rows[bottom - 2].startswith("Runtime error %03d " % code),
+              "the door ended with %d after %r" % (code, rows[bottom - 2]))
+        check(2.5 < lingered < 5, "the door hung up %.1f s after the error, not after a short pause" % lingered)
+        check("error: \"Runtime error" in open(os.path.join(work, "sysop.log"), encoding="utf-8").read(),
+              "the sysop's log does not have the error")
+    finally:
+        os.chmod(os.path.join(door.reports, "Zark"), 0o755)
+        door.close()
+
+
 def case_capture(binary, work, options):
     """The questionnaire's closing screen as a caller sees it, saved as an
     ANSI file (--capture) for a picture: ansilove -o door.png FILE."""
@@ -670,7 +816,10 @@ def case_capture(binary, work, options):
 
 
 CASES = {
+    "board-port": case_board_port,
     "capture": case_capture,
+    "not-set-up": case_not_set_up,
+    "report-fails": case_report_fails,
     "questionnaire": case_questionnaire,
     "carrier": case_carrier,
     "time-limit": case_time_limit,

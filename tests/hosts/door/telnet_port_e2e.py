@@ -16,12 +16,17 @@ systemd-socket-activate is missing.
 
 import argparse
 import codecs
+import fcntl
 import os
+import pty
+import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
+import termios
 import threading
 import time
 
@@ -30,6 +35,7 @@ import door_e2e as e2e  # noqa: E402  pyte, the headless pictures, the typed key
 from door_e2e import Failure, check  # noqa: E402
 
 ACTIVATE = shutil.which("systemd-socket-activate")
+RLOGIN = shutil.which("rlogin")
 IAC, SB, SE, WILL, WONT, DO, DONT = 255, 250, 240, 251, 252, 253, 254
 ECHO, SGA, BINARY, TTYPE, NAWS = 1, 3, 0, 24, 31
 
@@ -218,6 +224,17 @@ class Port:
             [ACTIVATE, "--inetd", "--accept", "-l", "127.0.0.1:%d" % self.port, binary, "--display=door",
              "--reports=" + self.reports] + list(arguments),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, cwd=work, start_new_session=True)
+
+    def wait_listening(self, timeout=10):
+        """Until the port listens, without a connection (that would start a door)."""
+        wanted = ":%04X" % self.port
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            with open("/proc/net/tcp") as table:
+                if any(line.split()[1].endswith(wanted) and line.split()[3] == "0A" for line in list(table)[1:]):
+                    return
+            time.sleep(0.02)
+        raise Failure("nothing listens on port %d" % self.port)
 
     def close(self):
         try:
@@ -411,8 +428,158 @@ def case_board_bytes(binary, work, options):
           "a code page 437 caller got other bytes than with --charset=cp437 besides the question")
 
 
+class RloginCaller:
+    """Debian's rlogin client on a pseudo-terminal of 80x25, logging in as
+    `alias`, its screen a UTF-8 terminal (pyte) that answers the door's
+    cursor questions through the client."""
+
+    def __init__(self, port, alias):
+        self.name = "rlogin"
+        self.screen = e2e.pyte.Screen(80, 25)
+        self.stream = e2e.pyte.Stream(self.screen)
+        self.decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm-256color")
+        self.process = subprocess.Popen([RLOGIN, "-4", "-l", alias, "-p", str(port), "127.0.0.1"],
+                                        stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+        os.close(slave)
+        self.fd = master
+        self.screen.write_process_input = lambda text: os.write(master, text.encode("utf-8"))
+        self.closed = False
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while not self.closed and time.monotonic() < end:
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                data = b""
+            if not data:
+                self.closed = True
+                break
+            self.stream.feed(self.decoder.decode(data))
+        return not self.closed
+
+    def text(self):
+        return [line.rstrip() for line in self.screen.display]
+
+    def cells(self):
+        return [[e2e.cell_of(self.screen.buffer[y][x]) for x in range(80)] for y in range(25)]
+
+    def wait_for_snapshot(self, path, timeout):
+        view = e2e.View(path)
+        end = time.monotonic() + timeout
+        while e2e.window_offset(self.cells(), view) is None:
+            if time.monotonic() > end or not self.pump(0.1):
+                raise Failure("rlogin: the picture of %s did not come in %s s\n%s" %
+                              (os.path.basename(path), timeout, e2e.describe(self.cells(), view)))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+        os.close(self.fd)
+
+
+def case_rlogin(binary, work, options):
+    """The door as a door server reaches it: rlogin on a port of its own
+    (--protocol=rlogin) with Debian's rlogin client, the remote user its
+    caller's alias. The whole questionnaire on a UTF-8 terminal, each
+    screen the headless host's, the report the headless host's in the
+    alias's folder."""
+    typed = e2e.answers(b"Zark")
+    snaps, report = headless_run(binary, work, "rlogin", "{Snap:menu}a" + e2e.key_script(typed) + "{Snap:closing}xq")
+    port = Port(binary, work, ["--protocol=rlogin"])
+    port.wait_listening()
+    caller = RloginCaller(port.port, "Zark")
+    try:
+        caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 15)
+        caller.send(e2e.wire_bytes(typed_as([b"a"] + typed, "utf8"), telnet=False, noise=False))
+        caller.wait_for_snapshot(os.path.join(snaps, "closing.json"), 150)
+        caller.send(b"xq")
+        end = time.monotonic() + 10
+        while caller.process.poll() is None and time.monotonic() < end:
+            caller.pump(0.1)
+        check(caller.process.poll() is not None, "rlogin: the session did not end after Quit")
+    finally:
+        caller.close()
+        port.close()
+    folders = os.listdir(port.reports)
+    check(folders == ["Zark"], "rlogin: the reports folder holds %r, not the alias's folder" % folders)
+    check(e2e.read_bytes(os.path.join(port.reports, "Zark", "apply.nfo")) == e2e.read_bytes(report),
+          "rlogin: the report differs from the headless host's")
+    log = open(os.path.join(work, "doors.log"), encoding="utf-8", errors="replace").read()
+    check('alias "Zark"' in log and "terminal xterm-256color" in log,
+          "rlogin: the sysop's log does not name the alias and the terminal:\n" + log)
+
+
+def case_long_terminal_type(binary, work, options):
+    """A terminal type of 10 KB with a "q" at its end: dropped whole, so the
+    program stays at the menu; the caller's own q then quits."""
+    snaps, _ = headless_run(binary, work, "menu", "{Snap:menu}q")
+    port = Port(binary, work)
+    try:
+        caller = Caller(port.port, "long-type", "utf8", terminal_type=b"A" * 10240 + b"q")
+        try:
+            caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 10)
+            caller.pump(2)
+            check(not caller.closed, "the terminal type's q quit the program")
+            caller.wait_for_snapshot(os.path.join(snaps, "menu.json"), 1)
+            caller.send(b"q")
+            caller.wait_for_close(10)
+        finally:
+            caller.close()
+    finally:
+        port.close()
+
+
+def case_big_window(binary, work, options):
+    """A window of 65535x65535 (NAWS), whose terminal answers the size
+    question from there: the character-set question is still asked, and a
+    terminal that moved one column gets UTF-8."""
+    port = Port(binary, work)
+    try:
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                sock = socket.create_connection(("127.0.0.1", port.port), timeout=1)
+                break
+            except OSError:
+                check(time.monotonic() < deadline, "nothing listens on port %d" % port.port)
+                time.sleep(0.05)
+        sock.sendall(bytes([IAC, WILL, NAWS, IAC, SB, NAWS]) + b"\xff\xff" * 4 + bytes([IAC, SE]))
+        got, asked = b"", 0
+        end = time.monotonic() + 5
+        while time.monotonic() < end and b"Quit" not in got:
+            ready, _, _ = select.select([sock], [], [], 0.1)
+            if not ready:
+                continue
+            data = sock.recv(65536)
+            if not data:
+                break
+            got += data
+            while got.count(b"\x1b[6n") > asked:
+                asked += 1
+                sock.sendall(b"\x1b[65535;65535R" if asked == 1 else b"\x1b[2;2R")
+        check(b"\x1b[2H\xe2\xa3\xbf" in got, "the character-set question was not asked of a 65535x65535 window")
+        check(b"\xe2\x94" in got, "a terminal that moved one column got no UTF-8 box lines")
+        sock.close()
+    finally:
+        port.close()
+
+
 CASES = {
+    "big-window": case_big_window,
     "board-bytes": case_board_bytes,
+    "long-terminal-type": case_long_terminal_type,
+    "rlogin": case_rlogin,
     "two-callers": case_two_callers,
     "quiet-callers": case_quiet_callers,
     "window-size": case_window_size,
@@ -427,6 +594,9 @@ def main():
     options = parser.parse_args()
     if not ACTIVATE:
         print("skipped: systemd-socket-activate is not installed (Debian's systemd package)")
+        return 77
+    if options.case == "rlogin" and not RLOGIN:
+        print("skipped: the rlogin client (Debian's rsh-redone-client) is not installed")
         return 77
     return e2e.run_case(CASES, options, "tyx-telnet-port-")
 
