@@ -3,10 +3,12 @@
 socket and service units run under a real systemd, booted as the first
 process of a private PID and mount namespace (its own /run, /tmp, /var/tmp
 and /var/lib, so nothing of it touches this machine's), and this script
-floods the port. Connections beyond MaxConnectionsPerSource from one
-address, and beyond MaxConnections in all, must be closed at once with no
-byte, and no door may be started for them; callers within the limits are
-served; a caller who leaves makes room for the next.
+floods the port. A caller who floods a door with letters finds it held to
+the service's CPUQuota, in a cgroup with its MemoryMax and TasksMax.
+Connections beyond MaxConnectionsPerSource from one address, and beyond
+MaxConnections in all, must be closed at once with no byte, and no door may
+be started for them; callers within the limits are served; a caller who
+leaves makes room for the next.
 
     socket_limits_e2e.py --binary PATH/tyx-apply --units DIR
 
@@ -22,6 +24,7 @@ root, or no unshare or systemd).
 import argparse
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -59,7 +62,8 @@ def free_port():
 
 # Runs as the namespace's first process: makes the namespace's own folders,
 # puts the units and the program in its /run, moves into a cgroup of its own
-# (systemd takes the one it starts in as its root) and becomes systemd.
+# in every hierarchy (systemd takes the one it starts in as its root, the
+# same path in each) and becomes systemd.
 BOOT = r"""
 set -eu
 work=$1 name=$2 cgroup_root=$3
@@ -79,40 +83,70 @@ exec env container=tyx-test "$4" --system --unit="$name.target" --log-target=con
 """
 
 
+# The v1 controllers the service's limits need (CPUQuota=, MemoryMax=,
+# TasksMax=), beside systemd's own hierarchies.
+V1_CONTROLLERS = {"cpu", "cpuacct", "memory", "pids", "name=systemd"}
+
+
 def cgroup_hierarchies():
-    """The hierarchies systemd keeps its processes in: the named one of a
-    hybrid layout and the unified one, or the unified one alone."""
-    found = []
-    for path in ("/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified"):
-        if os.path.exists(os.path.join(path, "cgroup.procs")):
-            found.append(path)
-    if not found and os.path.exists("/sys/fs/cgroup/cgroup.controllers"):
-        found.append("/sys/fs/cgroup")
-    return found
+    """The folder of each cgroup hierarchy systemd needs that this process
+    is in (systemd's named one, the unified one and the limits' controllers
+    of a hybrid layout, or the unified one alone), under the deepest cgroup
+    this process is in: systemd gets its root there in all of them, so the
+    service's limits apply, inside this process's own cgroup."""
+    folders, base = [], "/"
+    with open("/proc/self/cgroup") as groups:
+        for line in groups:
+            _, controllers, path = line.rstrip("\n").split(":", 2)
+            if controllers and not set(controllers.split(",")) & V1_CONTROLLERS:
+                continue
+            if controllers == "":
+                folder = "/sys/fs/cgroup/unified" if os.path.isdir("/sys/fs/cgroup/unified") else "/sys/fs/cgroup"
+            else:
+                folder = os.path.join("/sys/fs/cgroup", controllers.replace("name=", ""))
+            if not os.path.exists(os.path.join(folder, "cgroup.procs")):
+                continue
+            folders.append(folder)
+            if path.count("/") > base.count("/"):
+                base = path
+    return [folder + base.rstrip("/") for folder in folders]
 
 
-def remove_cgroups(name):
+def remove_cgroups(hierarchies, name, made):
     """The cgroups systemd made under its root, in every hierarchy, deepest
-    first; they empty as the namespace's processes are reaped."""
+    first (they empty as the namespace's processes are reaped), and the
+    folders made on the way to its root."""
     deadline = time.monotonic() + 10
-    for hierarchy in sorted(os.listdir("/sys/fs/cgroup")):
-        top = os.path.join("/sys/fs/cgroup", hierarchy, name)
-        if hierarchy == name:
-            top = os.path.join("/sys/fs/cgroup", name)
-        if not os.path.isdir(top):
-            continue
-        for folder, _, _ in sorted(os.walk(top), key=lambda entry: -entry[0].count("/")):
-            while True:
-                try:
-                    os.rmdir(folder)
+    tops = [os.path.join(hierarchy, name) for hierarchy in hierarchies]
+    folders = [entry[0] for top in tops if os.path.isdir(top) for entry in os.walk(top)]
+    for folder in sorted(folders + made, key=lambda path: -path.count("/")):
+        while True:
+            try:
+                os.rmdir(folder)
+                break
+            except FileNotFoundError:
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    print("note: could not remove the cgroup %s" % folder)
                     break
-                except FileNotFoundError:
-                    break
-                except OSError:
-                    if time.monotonic() > deadline:
-                        print("note: could not remove the cgroup %s" % folder)
-                        break
-                    time.sleep(0.05)
+                time.sleep(0.05)
+
+
+def make_root_parents(hierarchies):
+    """The folders above systemd's root that a hierarchy lacks (where this
+    process sits at its top), made; the list, to remove them afterwards."""
+    made = []
+    for hierarchy in hierarchies:
+        missing = []
+        folder = hierarchy
+        while not os.path.isdir(folder):
+            missing.append(folder)
+            folder = os.path.dirname(folder)
+        for folder in reversed(missing):
+            os.mkdir(folder)
+            made.append(folder)
+    return made
 
 
 def door_users(program):
@@ -192,6 +226,119 @@ class Console:
             return self.text
 
 
+def door_pids(program):
+    pids = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                if pid.isdigit() and cmdline.read().split(b"\0")[0] == program.encode():
+                    pids.append(int(pid))
+        except OSError:
+            pass
+    return pids
+
+
+def processor_seconds(pid):
+    with open("/proc/%d/schedstat" % pid) as stat:
+        return int(stat.read().split()[0]) / 1e9
+
+
+def cgroup_file(pid, controller, name):
+    """The contents of a file of the door's cgroup in the hierarchy of
+    `controller` (cgroup v1), or of the unified one."""
+    with open("/proc/%d/cgroup" % pid) as groups:
+        for line in groups:
+            number, controllers, path = line.rstrip("\n").split(":", 2)
+            if controller in controllers.split(","):
+                folder = os.path.join("/sys/fs/cgroup", controllers, path.lstrip("/"))
+                break
+            if number == "0" and controllers == "":
+                unified = os.path.join("/sys/fs/cgroup/unified" if os.path.isdir("/sys/fs/cgroup/unified")
+                                       else "/sys/fs/cgroup", path.lstrip("/"))
+        else:
+            folder = unified
+    for candidate in (name if isinstance(name, tuple) else (name,)):
+        if os.path.exists(os.path.join(folder, candidate)):
+            with open(os.path.join(folder, candidate)) as file:
+                return candidate, file.read()
+    raise Failure("the door's cgroup %s has none of %s" % (folder, name))
+
+
+def quota_of(text):
+    """CPUQuota= as a share of a core, from the unit's text."""
+    found = re.findall(r"^CPUQuota=(\d+)%$", text, re.MULTILINE)
+    check(len(found) == 1, "the service unit sets CPUQuota= %d times" % len(found))
+    return int(found[0]) / 100
+
+
+def held_to_quota(port, program, quota, service_text):
+    """One caller floods letters at the menu as fast as the line takes them:
+    the door drops them at its quota's pace, no faster, in a cgroup that
+    also holds it to MemoryMax and TasksMax."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.99", 0))
+    sock.connect(("127.0.0.1", port))
+    # This caller's door: systemd tells each its caller's address.
+    deadline = time.monotonic() + 10
+    pid = None
+    while pid is None:
+        for candidate in door_pids(program):
+            try:
+                with open("/proc/%d/environ" % candidate, "rb") as environ:
+                    if b"REMOTE_ADDR=127.0.0.99" in environ.read().split(b"\0"):
+                        pid = candidate
+            except OSError:
+                pass
+        check(pid is not None or time.monotonic() < deadline, "no door started for the flooding caller")
+        time.sleep(0.02)
+    sock.setblocking(False)
+    letters = b"x" * 65536
+    # The door's questions go unanswered: a second of them, then the menu.
+    settle = time.monotonic() + 1.5
+    while time.monotonic() < settle:
+        select.select([sock], [], [], 0.05)
+        try:
+            sock.recv(65536)
+        except BlockingIOError:
+            pass
+    start_cpu, start = processor_seconds(pid), time.monotonic()
+    sent = 0
+    while time.monotonic() - start < 3:
+        readable, writable, _ = select.select([sock], [sock], [], 0.05)
+        if readable:
+            try:
+                sock.recv(65536)
+            except BlockingIOError:
+                pass
+        if writable:
+            try:
+                sent += sock.send(letters)
+            except BlockingIOError:
+                pass
+    used, took = processor_seconds(pid) - start_cpu, time.monotonic() - start
+    name, stat = cgroup_file(pid, "cpu", "cpu.stat")
+    throttled = int(re.search(r"^nr_throttled (\d+)$", stat, re.MULTILINE).group(1))
+    check(used <= quota * took * 1.5 + 0.05,
+          "a flooded door used %.2f s of processor time in %.1f s, above CPUQuota=%d%%" % (used, took, quota * 100))
+    check(throttled > 0, "the door's cgroup was never throttled (%s: %r)" % (name, stat))
+    memory_max = re.search(r"^MemoryMax=(\d+)M$", service_text, re.MULTILINE)
+    tasks_max = re.search(r"^TasksMax=(\d+)$", service_text, re.MULTILINE)
+    check(memory_max and tasks_max, "the service unit sets no MemoryMax=NM or TasksMax=N")
+    _, memory = cgroup_file(pid, "memory", ("memory.max", "memory.limit_in_bytes"))
+    _, peak = cgroup_file(pid, "memory", ("memory.peak", "memory.max_usage_in_bytes"))
+    _, tasks = cgroup_file(pid, "pids", "pids.max")
+    check(int(memory) == int(memory_max.group(1)) << 20, "the door's cgroup holds it to %r bytes" % memory.strip())
+    check(tasks.strip() == tasks_max.group(1), "the door's cgroup holds it to %r tasks" % tasks.strip())
+    print("a flooded door: %.1f MB sent in %.1f s, %.2f s of processor time (CPUQuota=%d%%), throttled %d times; "
+          "its cgroup's memory peaked at %.1f MB (MemoryMax=%sM), pids.max %s" %
+          (sent / 1e6, took, used, quota * 100, throttled, int(peak) / 1e6, memory_max.group(1), tasks.strip()))
+    sock.close()
+    deadline = time.monotonic() + 10
+    while pid in door_pids(program):
+        check(time.monotonic() < deadline, "the flooded door did not end within 10 s of its hang-up")
+        time.sleep(0.05)
+
+
 def flood(port, program, max_connections, per_source, console):
     held = []
     # One address: its first `per_source` callers are served, the next is
@@ -261,7 +408,10 @@ def main():
     port = free_port()
     work = tempfile.mkdtemp(prefix="tyx-socket-limits-")
     system = None
+    hierarchies = cgroup_hierarchies()
+    made = []
     try:
+        made = make_root_parents(hierarchies)
         socket_text = open(os.path.join(options.units, SOCKET_UNIT)).read()
         service_text = open(os.path.join(options.units, SERVICE_UNIT)).read()
         max_connections = unit_setting(socket_text, "MaxConnections")
@@ -286,7 +436,7 @@ def main():
 
         system = subprocess.Popen(
             ["unshare", "--pid", "--fork", "--kill-child", "--mount", "--mount-proc", "--propagation", "private",
-             "sh", "-c", BOOT, "boot", work, name, " ".join(cgroup_hierarchies()), SYSTEMD,
+             "sh", "-c", BOOT, "boot", work, name, " ".join(hierarchies), SYSTEMD,
              console.path],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "boot.log"), "w"))
         deadline = time.monotonic() + 20
@@ -302,6 +452,7 @@ def main():
         deadline = time.monotonic() + 10
         while doors(program) > 0 and time.monotonic() < deadline:
             time.sleep(0.05)
+        held_to_quota(port, program, quota_of(service_text), service_text)
         flood(port, program, max_connections, per_source, console)
         return 0
     except Failure as failure:
@@ -313,7 +464,7 @@ def main():
             # end takes systemd, and so the whole namespace, with it.
             system.kill()
             system.wait()
-            remove_cgroups(name)
+        remove_cgroups(hierarchies, name, made)
         shutil.rmtree(work, ignore_errors=True)
 
 
