@@ -274,7 +274,8 @@ def quota_of(text):
 def held_to_quota(port, program, quota, service_text):
     """One caller floods letters at the menu as fast as the line takes them:
     the door drops them at its quota's pace, no faster, in a cgroup that
-    also holds it to MemoryMax and TasksMax."""
+    also holds it to MemoryMax and TasksMax; a hang-up with the queues full
+    still ends it within a second."""
     sock = socket.socket()
     sock.bind(("127.0.0.99", 0))
     sock.connect(("127.0.0.1", port))
@@ -332,11 +333,30 @@ def held_to_quota(port, program, quota, service_text):
     print("a flooded door: %.1f MB sent in %.1f s, %.2f s of processor time (CPUQuota=%d%%), throttled %d times; "
           "its cgroup's memory peaked at %.1f MB (MemoryMax=%sM), pids.max %s" %
           (sent / 1e6, took, used, quota * 100, throttled, int(peak) / 1e6, memory_max.group(1), tasks.strip()))
+    # The caller hangs up with the queues full, what the door sent read:
+    # held to its quota, the door still ends within a second.
+    while True:
+        try:
+            while sock.send(letters):
+                pass
+        except BlockingIOError:
+            pass
+        try:
+            while sock.recv(65536):
+                pass
+        except BlockingIOError:
+            pass
+        try:
+            sock.send(b"x")
+        except BlockingIOError:
+            break
+    hung_up = time.monotonic()
     sock.close()
-    deadline = time.monotonic() + 10
     while pid in door_pids(program):
-        check(time.monotonic() < deadline, "the flooded door did not end within 10 s of its hang-up")
-        time.sleep(0.05)
+        check(time.monotonic() - hung_up < 1, "the flooded door did not end within a second of its hang-up")
+        time.sleep(0.005)
+    print("the flooded door ended %.0f ms after its caller hung up with the queues full" %
+          ((time.monotonic() - hung_up) * 1000))
 
 
 def flood(port, program, max_connections, per_source, console):
