@@ -113,7 +113,8 @@ std::unique_ptr<FileSystem> TerminalFiles(const TerminalSessionSettings& session
 #if TYX_HAVE_DOOR_HOST
   const int folder = open(session.reports->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
-    throw HostUnavailable("cannot open the reports folder " + QuotedText(*session.reports) + ": " + std::strerror(errno));
+    throw HostUnavailable("cannot open the reports folder " + QuotedText(*session.reports) + ": " +
+                          std::strerror(errno));
   }
   return std::make_unique<ApplicationFileSystem>(folder, label);
 #else

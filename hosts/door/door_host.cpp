@@ -76,7 +76,8 @@ std::string LeavingRows(const CellGrid& frame, const std::string& errorLine) {
   if (frame.rows <= 0 || frame.columns <= 0) return out;
   const int bottom = frame.rows - 1;
   if (!errorLine.empty() && frame.rows >= 3) {
-    const auto cut = [&frame](const std::string& text) { return text.substr(0, static_cast<std::size_t>(frame.columns)); };
+    const auto width = static_cast<std::size_t>(frame.columns);
+    const auto cut = [width](const std::string& text) { return text.substr(0, width); };
     out += MoveTo(bottom - 2) + "\x1B[K" + cut(errorLine) + MoveTo(bottom - 1) + "\x1B[K" + cut(kNotSaved) +
            MoveTo(bottom) + "\x1B[K";
     return out;
@@ -93,11 +94,12 @@ class DoorHost : public Host {
         log_(settings.log ? settings.log : std::make_shared<SysopLog>(-1, settings.outputFd, "tyx-apply")),
         line_(Transport(settings)),
         watch_(settings.limits),
-        engine_(*line_, DoorLineSettings(settings, log_), [this, startup = StartupSettings(settings)](LineEngine& engine) {
-          ScreenSetup setup = StartDoorScreen(engine, startup, *line_);
-          LogStart(setup);
-          return setup;
-        }) {
+        engine_(*line_, DoorLineSettings(settings, log_),
+                [this, startup = StartupSettings(settings)](LineEngine& engine) {
+                  ScreenSetup setup = StartDoorScreen(engine, startup, *line_);
+                  LogStart(setup);
+                  return setup;
+                }) {
     engine_.SetWatch(&watch_);
   }
 

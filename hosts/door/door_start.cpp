@@ -192,7 +192,9 @@ DoorParts StartDoor(const DoorSettings& settings) {
   try {
     if (settings.log) {
       logFd = open(settings.log->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
-      if (logFd < 0) throw DoorRefused("cannot open the log file " + QuotedText(*settings.log) + ": " + ErrnoText(errno));
+      if (logFd < 0) {
+        throw DoorRefused("cannot open the log file " + QuotedText(*settings.log) + ": " + ErrnoText(errno));
+      }
     }
     if (settings.connect) {
       connected = ConnectToBoard(*settings.connect);
@@ -287,8 +289,9 @@ DoorParts StartDoor(const DoorSettings& settings) {
   ReportNotes::Place place;
   const std::string alias = drop ? drop->alias : rlogin ? rlogin->serverUser : std::string();
   if (drop || rlogin) {
-    auto callers = std::make_unique<CallerFileSystem>(reportsFolder, CallerFolderName(alias, drop ? drop->realName : ""));
-    place = [folder, callerFolder = callers->FolderName()](const std::string& file) {
+    const std::string callerFolder = CallerFolderName(alias, drop ? drop->realName : "");
+    auto callers = std::make_unique<CallerFileSystem>(reportsFolder, callerFolder);
+    place = [folder, callerFolder](const std::string& file) {
       return folder + "/" + callerFolder + "/" + file;
     };
     files = std::move(callers);

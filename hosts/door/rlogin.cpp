@@ -88,7 +88,9 @@ RloginStart TakeRloginStart(int socket, std::chrono::steady_clock::time_point de
         throw std::runtime_error("no rlogin start on the line: " + handshake.Why());
       case RloginHandshake::Status::Done: {
         const char nul = '\0';
-        if (send(socket, &nul, 1, MSG_NOSIGNAL) != 1) throw std::runtime_error("the line closed during the rlogin start");
+        if (send(socket, &nul, 1, MSG_NOSIGNAL) != 1) {
+          throw std::runtime_error("the line closed during the rlogin start");
+        }
         return handshake.Start();
       }
     }

@@ -28,7 +28,9 @@ TEST(LineTypeAhead, APauseHoldsNoMoreKeysThanTheBoundWhateverTheAllowance) {
     const std::string letters(64 * 1024, 'x');
     char drained[4096];
     while (!stop) {
-      if (send(ends[1], letters.data(), letters.size(), MSG_DONTWAIT | MSG_NOSIGNAL) <= 0) std::this_thread::sleep_for(1ms);
+      if (send(ends[1], letters.data(), letters.size(), MSG_DONTWAIT | MSG_NOSIGNAL) <= 0) {
+        std::this_thread::sleep_for(1ms);
+      }
       while (recv(ends[1], drained, sizeof drained, MSG_DONTWAIT) > 0) {
       }
     }

@@ -92,9 +92,9 @@ TEST(SysopLog, LinesGoToTheFileAndToStandardErrorUnlessItIsTheCallers) {
   EXPECT_EQ(recv(caller[1], toCaller, sizeof toCaller, MSG_DONTWAIT), -1) << "the caller read the sysop's line";
   std::string logged(512, '\0');
   logged.resize(static_cast<std::size_t>(pread(file, logged.data(), logged.size(), 0)));
-  EXPECT_TRUE(std::regex_match(logged, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ tyx-apply: node 2: a line\\\\x0aand "
-                                                  "a planted one\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ tyx-apply: "
-                                                  "unseen by the caller\n")))
+  const std::string stamp = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ";
+  EXPECT_TRUE(std::regex_match(logged, std::regex(stamp + "tyx-apply: node 2: a line\\\\x0aand a planted one\n" + stamp +
+                                                  "tyx-apply: unseen by the caller\n")))
       << logged;
   for (const int fd : {file, caller[0], caller[1], errors[0], standardError}) close(fd);
   unlink(path);
