@@ -119,13 +119,14 @@ class Pane {
  public:
   // `environment`: variables for the program, such as its TERM and locale.
   // With `jobControl` the run is a job of an interactive shell, which a
-  // terminal stop can stop.
+  // terminal stop can stop. `arguments`: the program's, after --display.
   Pane(const RunFolder& folder, int columns, int rows, const std::string& environment = "TERM=tmux-256color",
-       bool jobControl = false)
+       bool jobControl = false, const std::string& arguments = "")
       : columns_(columns), rows_(rows) {
     static int counter = 0;
     socket_ = "tyx-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const std::string run = "sh " + Quote((folder.path() / "run.sh").string());
+    const std::string run =
+        "sh " + Quote((folder.path() / "run.sh").string()) + (arguments.empty() ? "" : " " + arguments);
     const std::string command = "env COLORTERM= " + environment + " " + (jobControl ? "bash --norc --noprofile -i" : run);
     Tmux("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " + Quote(command));
     if (jobControl) {
@@ -545,8 +546,11 @@ TEST_F(TerminalEndToEnd, AReportThatCannotBeWrittenShowsItsRuntimeErrorOnce) {
   EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
 }
 
-TEST_F(TerminalEndToEnd, TheQuestionnaireReadsAsHeadlessAndWritesTheSameReport) {
-  RunFolder folder("questionnaire");
+// The whole questionnaire typed in a pane run with `arguments`; the
+// report it wrote, read from `where` (the run's folder, its report's path
+// in it), compared with the headless host's.
+void PlayQuestionnaire(RunFolder& folder, const std::string& arguments,
+                       const std::function<fs::path(const fs::path&)>& where) {
   // Answers typed ahead are kept until the program reads them, as on the PC.
   const std::vector<std::string> answers = {"Zark", "ZK", "Sweden", "17", "m", "none", "Fairlight",
                                             "coding", "3 years", "fun", "", "\xC3\xA9t\xC3\xA9"};
@@ -555,7 +559,7 @@ TEST_F(TerminalEndToEnd, TheQuestionnaireReadsAsHeadlessAndWritesTheSameReport) 
   script += "yme@example.org{Enter}{Snap:closing}xq";
   const Snapshot closing = HeadlessSnapshot(script, "closing", folder.path() / "headless");
 
-  Pane pane(folder, 100, 62);
+  Pane pane(folder, 100, 62, "TERM=tmux-256color", false, arguments);
   ASSERT_TRUE(pane.WaitForText(kMenuLine));
   pane.Keys("a");
   for (const std::string& answer : answers) {
@@ -572,9 +576,29 @@ TEST_F(TerminalEndToEnd, TheQuestionnaireReadsAsHeadlessAndWritesTheSameReport) 
   pane.Keys("q");
   EXPECT_EQ(WaitForExit(folder, 8s), 0);
   EXPECT_EQ(folder.SttyAfter(), folder.SttyBefore());
-  const std::string report = ReadText(folder.path() / "apply.nfo");
+  const std::string report = ReadText(where(folder.path()));
   EXPECT_EQ(report, ReadText(folder.path() / "headless" / "apply.nfo"));
   EXPECT_NE(report.find(" [ \x82t\x82 ]"), std::string::npos);  // é is code 130 in the report
+}
+
+TEST_F(TerminalEndToEnd, TheQuestionnaireReadsAsHeadlessAndWritesTheSameReport) {
+  RunFolder folder("questionnaire");
+  PlayQuestionnaire(folder, "", [](const fs::path& run) { return run / "apply.nfo"; });
+}
+
+// An SSH login's: a folder of its own for the finished application under
+// --reports, named by the time and the handle; nothing in the working folder.
+TEST_F(TerminalEndToEnd, WithReportsEachFinishedApplicationGetsAFolderOfItsOwn) {
+  RunFolder folder("reports");
+  fs::create_directories(folder.path() / "reports");
+  PlayQuestionnaire(folder, "--reports=reports --idle-minutes=5", [](const fs::path& run) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(run / "reports")) found.push_back(entry.path());
+    EXPECT_EQ(found.size(), 1u);
+    EXPECT_TRUE(!found.empty() && found[0].filename().string().ends_with("Z-Zark")) << found[0];
+    EXPECT_FALSE(fs::exists(run / "apply.nfo"));
+    return found.empty() ? run / "reports" : found[0] / "apply.nfo";
+  });
 }
 
 }  // namespace
