@@ -1,6 +1,7 @@
 #include "hosts/web/web_keys.h"
 
 #include <string_view>
+#include <utility>
 
 #include "machine/cp437.h"
 #include "machine/pc_keys.h"
@@ -60,6 +61,19 @@ KeyAction Typed(std::string_view text) {
 }
 
 }  // namespace
+
+KeyDown KeyDownFrom(std::string key, std::string code, int modifiers) {
+  KeyDown down;
+  down.key = std::move(key);
+  down.code = std::move(code);
+  down.shift = modifiers & kShift;
+  down.ctrl = modifiers & kCtrl;
+  down.alt = modifiers & kAlt;
+  down.meta = modifiers & kMeta;
+  down.altGraph = modifiers & kAltGraph;
+  down.composing = modifiers & kComposing;
+  return down;
+}
 
 KeyAction MapKeyDown(const KeyDown& down) {
   // An input method is at work, or the key's meaning is not known yet (a

@@ -37,6 +37,12 @@ struct KeyAction {
 
 KeyAction MapKeyDown(const KeyDown& down);
 
+// The modifier bits the page's script sends with a key (page.js, modifiersOf).
+enum KeyModifier : int { kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32 };
+
+// A key as the page's script reports it: its two names and the modifier bits.
+KeyDown KeyDownFrom(std::string key, std::string code, int modifiers);
+
 // The Ctrl+letter shortcuts a browser keeps for itself: the page never sees
 // them, so the program must need none of them.
 inline constexpr char kBrowserKeptCtrlLetters[] = {'n', 't', 'w'};

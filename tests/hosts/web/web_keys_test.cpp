@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "machine/pc_keys.h"
 
 namespace tyx::web {
 namespace {
 
-enum Mod { kNone = 0, kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32 };
-
-KeyDown Down(std::string key, std::string code, int mods = kNone) {
-  KeyDown down;
-  down.key = std::move(key);
-  down.code = std::move(code);
-  down.shift = mods & kShift;
-  down.ctrl = mods & kCtrl;
-  down.alt = mods & kAlt;
-  down.meta = mods & kMeta;
-  down.altGraph = mods & kAltGraph;
-  down.composing = mods & kComposing;
-  return down;
+// A key as the page's script sends it.
+KeyDown Down(std::string key, std::string code, int modifiers = 0) {
+  return KeyDownFrom(std::move(key), std::move(code), modifiers);
 }
 
 KeyAction Plain(std::initializer_list<std::uint8_t> codes) {
@@ -32,6 +24,22 @@ KeyAction Plain(std::initializer_list<std::uint8_t> codes) {
 KeyAction Extended(std::uint8_t scan) { return {KeyAction::Kind::Press, {KeyPress::Extended(scan)}}; }
 KeyAction Ignored() { return {}; }
 KeyAction Break() { return {KeyAction::Kind::Break, {}}; }
+
+TEST(WebKeys, EachModifierBitOfThePageSetsItsOwnFlag) {
+  const auto flags = [](const KeyDown& down) {
+    return std::vector<bool>{down.shift, down.ctrl, down.alt, down.meta, down.altGraph, down.composing};
+  };
+  const int bits[] = {kShift, kCtrl, kAlt, kMeta, kAltGraph, kComposing};
+  for (std::size_t i = 0; i < std::size(bits); ++i) {
+    std::vector<bool> want(std::size(bits), false);
+    want[i] = true;
+    EXPECT_EQ(flags(KeyDownFrom("x", "KeyX", bits[i])), want) << "bit " << bits[i];
+  }
+  const KeyDown down = KeyDownFrom("Enter", "NumpadEnter", 0);
+  EXPECT_EQ(down.key, "Enter");
+  EXPECT_EQ(down.code, "NumpadEnter");
+  EXPECT_EQ(flags(down), std::vector<bool>(std::size(bits), false));
+}
 
 TEST(WebKeys, MapsBrowserKeysOntoThePcKeyboard) {
   struct Case {
