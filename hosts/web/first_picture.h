@@ -1,20 +1,22 @@
 #pragma once
-// The program's first picture without the program: the machine after its
-// start-up with the menu drawn, by the program's own code, and that picture
-// on a canvas as the page's host draws it. The page shows it while the
-// program's module loads (cli/web_first_picture.cpp).
+// The menu's first picture without the program's module: a machine as the
+// program leaves it when the menu first waits for a key, on a canvas as the
+// page's host draws it. The page shows it while the program's module loads
+// (first_picture_module.cpp).
 #include <cstdint>
 
 #include "hosts/web/canvas_surface.h"
 #include "machine/machine.h"
 
-namespace tyx {
+namespace tyx::web {
 
-// The machine as the program leaves it when the menu first waits for a key.
-Machine FirstScreen();
+// The screen on a canvas of width x height device pixels, in the canvas's
+// byte order, as the page's host presents it; returns the pixels.
+const std::uint32_t* DrawFirstPicture(const Machine& screen, CanvasPixels& pixels, int width, int height);
 
-// The first screen on a canvas of width x height device pixels, in the
-// canvas's byte order, as the page's host presents it; returns the pixels.
-const std::uint32_t* DrawFirstPicture(web::CanvasPixels& pixels, int width, int height);
+// The machine the first-picture module shows: the program's start-up with
+// its menu drawn. Defined where the page is assembled (cli/web_first_screen.cpp),
+// the one place that knows the program, as main is for the page's module.
+Machine FirstPictureScreen();
 
-}  // namespace tyx
+}  // namespace tyx::web

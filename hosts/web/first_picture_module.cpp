@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "cli/first_picture.h"
+#include "hosts/web/first_picture.h"
 
 extern "C" {
 
 // The pixels stay valid until the next call.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* tyx_first_picture(int width, int height) {
   static tyx::web::CanvasPixels pixels;
-  return tyx::DrawFirstPicture(pixels, width, height);
+  return tyx::web::DrawFirstPicture(tyx::web::FirstPictureScreen(), pixels, width, height);
 }
 
 }  // extern "C"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/program_session.h"
-#include "cli/first_picture.h"
 #include "host_shared/picture/picture_fit.h"
 #include "host_shared/picture/picture_scaler.h"
+#include "hosts/web/first_picture.h"
 #include "hosts/web/page_announcer.h"
 #include "hosts/web/page_file_system.h"
 #include "questionnaire/report_writer.h"
@@ -116,7 +116,7 @@ TEST(WebHost, TheMenusCanvasIsTheScaledPictureWithBarsAndTheFirstPictureIsTheSam
 
     const picture::Rect area = picture::FitPicture(size);
     std::vector<std::uint32_t> scaled(static_cast<std::size_t>(area.width) * area.height);
-    picture::PictureScaler().Scale(RenderFrame(FirstScreen()), {area.width, area.height}, scaled.data(),
+    picture::PictureScaler().Scale(RenderFrame(FirstPictureScreen()), {area.width, area.height}, scaled.data(),
                                    static_cast<std::size_t>(area.width));
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(size.width) * size.height, 0xFF000000u);
     for (int y = 0; y < area.height; ++y) {
@@ -129,7 +129,7 @@ TEST(WebHost, TheMenusCanvasIsTheScaledPictureWithBarsAndTheFirstPictureIsTheSam
     EXPECT_TRUE(menu == expected) << "the menu on a " << size.width << "x" << size.height << " canvas";
 
     CanvasPixels pixels;
-    const std::uint32_t* first = DrawFirstPicture(pixels, size.width, size.height);
+    const std::uint32_t* first = DrawFirstPicture(FirstPictureScreen(), pixels, size.width, size.height);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first)) << "the first picture, " << size.width;
   }
 }
