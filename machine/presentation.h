@@ -21,6 +21,9 @@ class ProgramObserver {
   // The program took an answer: a line that ended with Enter, or the one
   // key of a single-key question.
   virtual void AnswerTaken(std::string_view text) = 0;
+
+  // A text has begun to be typed out; TextShown follows when it stands whole.
+  virtual void TypeOutStarted() {}
 };
 
 struct Presentation {

@@ -23,6 +23,7 @@ void TypeOut(Console& console, AnswerText text, int finalColour) {
   // Without motion the same steps run unpaused and in the final colour, so
   // the text lands exactly where the fade would have left it.
   const bool animated = !console.presentation().reducedMotion;
+  if (ProgramObserver* observer = console.presentation().observer) observer->TypeOutStarted();
   for (std::size_t i = 1; i <= n + 3; ++i) {
     const TypeOutStep step = TypeOutStepAt(i, n, finalColour);
     // The column is handed over as a byte: a move left of column 1 wraps

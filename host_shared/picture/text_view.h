@@ -30,12 +30,22 @@ int FollowInSteps(int previous, int window, int total, int first, int last);
 // from its first character (the prompt) to the cursor.
 TextWindow FollowCursor(const Machine& machine, const TextWindow& previous, int columns, int width, int height);
 
+// The window onto the graphics screen that shows `columns` columns of 8x8
+// cells and as many rows as fit in an area `width` x `height`, placed where
+// the text drawn on it is: that text centred where it fits, else from its
+// top left corner (the rest a pan away).
+TextWindow FollowText(const Machine& machine, int columns, int width, int height);
+
 // The pixels of `frame` under `window` (cells of 8 pixels wide and the
 // mode's glyph height).
 void CropFrame(const IndexedFrame& frame, const TextWindow& window, int glyphHeight, IndexedFrame& out);
 
-// The height in pixels that a window of cells shows at `width` pixels, the
-// adapter's 4:3 picture of 640x400 (cells 1.2 times as tall as their pixels).
-int WindowHeightAt(const TextWindow& window, int glyphHeight, int width);
+// The height in pixels that a window of cells shows at `width` pixels, as
+// the adapter's 4:3 picture shows them: 640x400 in the text modes (cells
+// 1.2 times as tall as their pixels), 640x480 in graphics (square pixels).
+int WindowHeightAt(const TextWindow& window, VideoMode mode, int width);
+
+// A window moved by whole cells and kept on a screen of `columns` x `rows`.
+TextWindow MovedWindow(const TextWindow& window, int dColumns, int dRows, int columns, int rows);
 
 }  // namespace tyx::picture

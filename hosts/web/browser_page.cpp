@@ -13,6 +13,9 @@ void tyx_web_present(const void* pixels, int width, int height, int firstRow, in
 void tyx_web_show_line(const char* line);
 void tyx_web_announce(int kind, const char* text);
 void tyx_web_bell();
+void tyx_web_cannot_type(const char* characters);
+void tyx_web_show_screen(const char* lines, int cursorLine);
+void tyx_web_text_screen(int shown);
 void tyx_web_finished(int exitCode, const char* lastLine);
 int tyx_web_store_file(const char* name, const char* bytes, int length);
 int tyx_web_file_stored(const char* name);
@@ -47,6 +50,12 @@ void BrowserPage::Announce(Announcement kind, const std::string& text) {
 }
 
 void BrowserPage::Bell() { tyx_web_bell(); }
+
+void BrowserPage::CannotType(const std::string& characters) { tyx_web_cannot_type(characters.c_str()); }
+
+void BrowserPage::ShowScreen(const std::string& lines, int cursorLine) { tyx_web_show_screen(lines.c_str(), cursorLine); }
+
+void BrowserPage::TextScreenShown(bool shown) { tyx_web_text_screen(shown ? 1 : 0); }
 
 void BrowserPage::Finished(int exitCode, const std::string& lastLine) { tyx_web_finished(exitCode, lastLine.c_str()); }
 

@@ -13,6 +13,9 @@ class BrowserPage : public Page {
   void ShowLine(const std::string& line) override;
   void Announce(Announcement kind, const std::string& text) override;
   void Bell() override;
+  void CannotType(const std::string& characters) override;
+  void ShowScreen(const std::string& lines, int cursorLine) override;
+  void TextScreenShown(bool shown) override;
   void Finished(int exitCode, const std::string& lastLine) override;
   int StoreFile(const std::string& name, std::string_view bytes) override;
   bool FileStored(const std::string& name) override;

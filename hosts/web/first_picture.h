@@ -11,8 +11,10 @@
 namespace tyx::web {
 
 // The screen on a canvas of width x height device pixels, in the canvas's
-// byte order, as the page's host presents it; returns the pixels.
-const std::uint32_t* DrawFirstPicture(const Machine& screen, CanvasPixels& pixels, int width, int height);
+// byte order, as the page's host presents it with a view of `columns`
+// columns (0: the whole picture; a phone's zoomed page); returns the pixels.
+const std::uint32_t* DrawFirstPicture(const Machine& screen, CanvasPixels& pixels, int width, int height,
+                                      int columns = 0);
 
 // The machine the first-picture module shows: the program's start-up with
 // its menu drawn. Defined where the page is assembled (cli/web_first_screen.cpp),

@@ -40,6 +40,18 @@ class Page {
 
   virtual void Bell() = 0;
 
+  // Characters the program cannot take were typed (UTF-8, each once): the
+  // page says so, briefly, under the picture and to screen readers.
+  virtual void CannotType(const std::string& characters) = 0;
+
+  // A stable screen as text for screen readers to walk: its lines (UTF-8,
+  // '\n' between them) and the one the cursor is on (-1: none).
+  virtual void ShowScreen(const std::string& lines, int cursorLine) = 0;
+
+  // Whether a text screen is up (the questionnaire): leaving the page then
+  // asks first.
+  virtual void TextScreenShown(bool shown) = 0;
+
   // The program has ended; lastLine (UTF-8) is the line that ended it, empty
   // after Quit. The page offers to start again.
   virtual void Finished(int exitCode, const std::string& lastLine) = 0;

@@ -1,34 +1,39 @@
 // The page around the program: the canvas, the keys (a keyboard's, a
-// phone's on-screen keyboard through a hidden text field, the key bar), the
-// live region for screen readers, the report's storage and download, and
-// the end with its button to start again. The program calls in through
-// web_library.js; the page calls the program's functions _tyx_web_*.
+// phone's on-screen keyboard through a hidden text field, the key bar, a
+// tap on a menu item), the live region and the screen's text for screen
+// readers, the report's storage and download, and the end with its button
+// to start again. The program calls in through web_library.js; the page
+// calls the program's functions _tyx_web_*.
 var TyxPage = (function () {
   'use strict';
 
   var kStoragePrefix = 'tyx-apply:';
   var kReportName = 'apply.nfo';
-  // Kept in the hidden field so that a phone's Backspace always has
-  // something to delete.
-  var kSentinel = ' ';
   // The modifier bits of tyx_web_key_down.
   var kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32;
+  // How long a note about a character that cannot be typed stays.
+  var kNoteMs = 4000;
 
-  var canvas, context, field, live, ended, lastLineText, restartButton, reportBar, saveButton, mailLink, reportNote;
-  // The line the program is reading, kept in the field so that screen
-  // readers echo typing and deletions as in any text field.
+  var canvas, context, field, live, ended, lastLineText, lastLineSpoken, restartButton, reportBar, saveButton, mailLink,
+    reportNote, typeNote, screenCopy, touchHint, breakAsk;
+  var touchScreen = !!(window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches);
+  // The line the program is reading, kept in the field with a real keyboard
+  // so that screen readers echo typing and deletions as in any text field.
+  // A phone's keyboard composes words from what stands before the caret, so
+  // there the field is emptied after every commit instead.
   var line = '';
   var wakeUp = null;
   var timer = 0;
+  // An input method's composition: its text so far, and whether the page
+  // has already given it to the program (a key of the page's own ended it).
   var composing = false;
-  // With a real keyboard the sentinel stays selected: a field with a
-  // selection shows no blinking caret, which would cost the waiting page a
-  // repaint twice a second. Typing replaces it. Touch screens keep the caret
-  // after it, as their keyboards expect.
-  var selectSentinel = !(window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches);
+  var composition = '';
+  var compositionTaken = false;
   var report = null;
   var audio = null;
   var firstFrame = true;
+  var atStake = false;  // a text screen is up: leaving asks first
+  var noteTimer = 0;
 
   function byId(id) {
     return document.getElementById(id);
@@ -68,12 +73,23 @@ var TyxPage = (function () {
     }
   }
 
+  // The first key or text the visitor gives: the touch screen's hint has done its work.
+  function firstKey() {
+    if (touchHint && !touchHint.hidden) touchHint.hidden = true;
+  }
+
   function sendKey(key, code, modifiers) {
+    firstKey();
     return withString(key, function (keyPointer) {
       return withString(code, function (codePointer) {
         return _tyx_web_key_down(keyPointer, codePointer, modifiers);
       });
     });
+  }
+
+  function sendText(text) {
+    firstKey();
+    withString(text, _tyx_web_text);
   }
 
   function modifiersOf(event) {
@@ -83,23 +99,39 @@ var TyxPage = (function () {
       (event.isComposing || event.keyCode === 229 ? kComposing : 0);
   }
 
+  // The controls under the picture that can take the focus now.
+  function visibleControls() {
+    return Array.prototype.filter.call(document.querySelectorAll('#under button, #under a[href]'), function (control) {
+      return control.getClientRects().length > 0;
+    });
+  }
+
   // Keys reach the program whenever its field has the focus, whatever
   // document.hasFocus() says (it is false in some browsers after a download).
   function onKeyDown(event) {
+    // Shift+Tab leaves the picture for the controls under it.
+    if (event.key === 'Tab' && event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      var controls = visibleControls();
+      if (controls.length) {
+        event.preventDefault();
+        controls[controls.length - 1].focus();
+      }
+      return;
+    }
     if (sendKey(event.key || '', event.code || '', modifiersOf(event))) {
       event.preventDefault();
       wakeSoon();
     }
   }
 
-  // The field holds the sentinel and, with a real keyboard, the program's
-  // line after it, all selected. A phone's keyboard composes words from
-  // what stands before the caret, so there the field holds the sentinel
-  // alone and a composition can never repeat text.
+  // The field holds nothing, or with a real keyboard the program's line,
+  // the caret at its end.
   function resetField() {
-    var value = kSentinel + (selectSentinel ? line : '');
+    var value = touchScreen ? '' : line;
     if (field.value !== value) field.value = value;
-    field.setSelectionRange(selectSentinel ? 0 : value.length, value.length);
+    if (document.activeElement === field && (field.selectionStart !== value.length || field.selectionEnd !== value.length)) {
+      field.setSelectionRange(value.length, value.length);
+    }
   }
 
   function showLine(text) {
@@ -111,20 +143,46 @@ var TyxPage = (function () {
   // a deletion or a line break. `data` is the text the event names, if any.
   function commitField(inputType, data) {
     var value = field.value;
-    if (inputType === 'deleteContentBackward' || inputType === 'deleteContentForward' || value === '') {
+    if (inputType === 'deleteContentBackward' || inputType === 'deleteContentForward' ||
+        (value.length < line.length && !touchScreen)) {
       sendKey('Backspace', 'Backspace', 0);
     } else if (inputType === 'insertLineBreak' || inputType === 'insertParagraph') {
       sendKey('Enter', 'Enter', 0);
     } else {
       var text = data;
       if (typeof text !== 'string') {
-        // A paste or an unnamed change: what stands beside the sentinel.
-        var kept = value.indexOf(kSentinel) === 0;
-        text = kept ? value.slice(kSentinel.length + (selectSentinel ? line.length : 0)) : value;
+        // A paste or an unnamed change: what was added to the line.
+        var kept = !touchScreen && value.indexOf(line) === 0;
+        text = kept ? value.slice(line.length) : value;
       }
-      if (text) withString(text, _tyx_web_text);
+      if (text) sendText(text);
     }
     resetField();
+    wakeSoon();
+  }
+
+  // Ends a running composition before the page sends a key of its own (the
+  // key bar, a tap on a menu item), so that the word being composed lands
+  // in the answer it was typed for, not in the next. Moving the focus makes
+  // the browser commit it (its compositionend comes at once in most); where
+  // it does not, the page gives the program the text it has seen and lets
+  // the composition's own end pass.
+  function endComposition() {
+    if (!composing) return;
+    field.blur();
+    field.focus({preventScroll: true});
+    if (!composing) return;
+    composing = false;
+    compositionTaken = true;
+    composeText('');
+    if (composition) sendText(composition);
+    composition = '';
+    resetField();
+  }
+
+  // Shows the word being composed where it will stand.
+  function composeText(text) {
+    withString(text, _tyx_web_compose);
     wakeSoon();
   }
 
@@ -132,16 +190,32 @@ var TyxPage = (function () {
     field.addEventListener('keydown', onKeyDown);
     field.addEventListener('compositionstart', function () {
       composing = true;
+      compositionTaken = false;
+      composition = '';
+    });
+    field.addEventListener('compositionupdate', function (event) {
+      if (!composing) return;
+      composition = event.data || '';
+      composeText(composition);
     });
     field.addEventListener('compositionend', function (event) {
+      if (compositionTaken) {
+        // The page gave its text to the program already.
+        compositionTaken = false;
+        resetField();
+        return;
+      }
       composing = false;
+      composition = '';
+      composeText('');
       commitField('insertText', event.data);
     });
     field.addEventListener('input', function (event) {
       if (composing || event.isComposing) return;
+      if (compositionTaken && event.inputType === 'insertCompositionText') return;
       commitField(event.inputType, event.inputType === 'insertText' ? event.data : null);
     });
-    // A click on the field puts a caret where it lands; select the sentinel again.
+    // A click on the field puts a caret where it lands; move it to the end.
     var reselect = function () {
       if (!composing) resetField();
     };
@@ -164,23 +238,38 @@ var TyxPage = (function () {
   }
 
   function listenToKeyBar() {
-    var buttons = document.querySelectorAll('#keybar button');
+    var buttons = document.querySelectorAll('#keybar button[data-key], #break-ask button');
     for (var i = 0; i < buttons.length; ++i) {
-      var button = buttons[i];
       // Keep the focus, and the phone's keyboard, where it is.
-      button.addEventListener('pointerdown', function (event) {
+      buttons[i].addEventListener('pointerdown', function (event) {
         event.preventDefault();
       });
-      button.addEventListener('click', function (event) {
-        var key = event.currentTarget.getAttribute('data-key');
-        if (key === 'Break') {
-          _tyx_web_break();
-        } else {
-          sendKey(key, key, 0);
-        }
-        wakeSoon();
-      });
     }
+    byId('keybar').addEventListener('click', function (event) {
+      var button = event.target.closest && event.target.closest('button[data-key]');
+      if (!button) return;
+      var key = button.getAttribute('data-key');
+      endComposition();
+      if (key === 'Break') {
+        // Break ends the program and loses the answers: asked once first.
+        breakAsk.hidden = false;
+        announce(0, breakAsk.textContent.replace(/\s+/g, ' ').trim());
+        return;
+      }
+      breakAsk.hidden = true;
+      sendKey(key, key, 0);
+      wakeSoon();
+    });
+    byId('break-yes').addEventListener('click', function () {
+      breakAsk.hidden = true;
+      firstKey();
+      _tyx_web_break();
+      wakeSoon();
+    });
+    byId('break-no').addEventListener('click', function () {
+      breakAsk.hidden = true;
+      field.focus({preventScroll: true});
+    });
   }
 
   function canvasSize(entry) {
@@ -192,12 +281,8 @@ var TyxPage = (function () {
     return [Math.round(box.width * ratio), Math.round(box.height * ratio)];
   }
 
-  // Where the whole picture would give a text column fewer than 8 CSS
-  // pixels (a phone), the page shows the text screen zoomed to columns of
-  // at least 9, the picture as wide and tall as the visual viewport allows,
-  // and the key bar just above the on-screen keyboard.
-  var kLegibleColumn = 8;
-  var kZoomedColumn = 9;
+  // The page's layout (index.html's TyxLayout: the zoomed page of a phone,
+  // its columns of at least 9 CSS px), told to the program.
   var zoomed = false;
   var viewColumns = -1;
   // A double tap or a pinch shows the whole screen; a double tap zooms again.
@@ -205,27 +290,11 @@ var TyxPage = (function () {
   var lastTap = null;
 
   function layout() {
-    // The visual viewport is what an on-screen keyboard leaves; while the
-    // visitor has pinched the page larger it is theirs, and the page keeps still.
-    var viewport = window.visualViewport;
-    var pinched = viewport && viewport.scale > 1.01;
-    var width = viewport && !pinched ? viewport.width : window.innerWidth;
-    var height = viewport && !pinched ? viewport.height : window.innerHeight;
-    var under = byId('under').getBoundingClientRect().height;
-    var wholeWidth = Math.min(width, (height - under) * 4 / 3);
-    var zoom = wholeWidth / 80 < kLegibleColumn;
-    if (zoom !== zoomed) {
-      zoomed = zoom;
-      document.body.classList.toggle('zoomed', zoom);
-    }
-    // Only the zoomed page follows the visual viewport: a desktop's pinch
-    // leaves the page as it is.
-    document.body.style.top = zoom && viewport && !pinched ? viewport.offsetTop + 'px' : '';
-    document.body.style.height = zoom && !pinched ? height + 'px' : '';
-    var columns = zoom && !wholeWanted ? Math.floor(canvas.getBoundingClientRect().width / kZoomedColumn) : 0;
-    if (columns !== viewColumns) {
-      viewColumns = columns;
-      _tyx_web_view(columns);
+    var shown = TyxLayout.apply(wholeWanted);
+    zoomed = shown.zoomed;
+    if (shown.columns !== viewColumns) {
+      viewColumns = shown.columns;
+      _tyx_web_view(viewColumns);
       wakeSoon();
     }
   }
@@ -247,16 +316,50 @@ var TyxPage = (function () {
     layout();
   }
 
+  // Touch on the picture: a drag moves the zoomed window (the picture
+  // follows the finger), a tap on a menu item presses its key, a double tap
+  // shows the whole screen or zooms again, a pinch shows the whole screen.
+  var kDragStart = 10;  // CSS px a finger moves before a touch is a drag
   function listenToGestures() {
+    var drag = null;
+    field.addEventListener('pointerdown', function (event) {
+      if (event.pointerType !== 'touch') return;
+      drag = {x: event.clientX, y: event.clientY, lastX: event.clientX, lastY: event.clientY, moved: false};
+    });
+    field.addEventListener('pointermove', function (event) {
+      if (!drag || event.pointerType !== 'touch') return;
+      if (!drag.moved && Math.abs(event.clientX - drag.x) + Math.abs(event.clientY - drag.y) < kDragStart) return;
+      drag.moved = true;
+      var ratio = canvas.width / (canvas.getBoundingClientRect().width || 1);
+      _tyx_web_pan(Math.round((event.clientX - drag.lastX) * ratio), Math.round((event.clientY - drag.lastY) * ratio));
+      drag.lastX = event.clientX;
+      drag.lastY = event.clientY;
+      wakeSoon();
+    });
+    field.addEventListener('pointercancel', function () {
+      drag = null;
+    });
     field.addEventListener('pointerup', function (event) {
       if (event.pointerType !== 'touch') return;
+      var dragged = drag && drag.moved;
+      drag = null;
+      if (dragged) return;
       var now = performance.now();
       var near = lastTap && Math.abs(event.clientX - lastTap.x) < 30 && Math.abs(event.clientY - lastTap.y) < 30;
       if (near && now - lastTap.at < 350) {
         lastTap = null;
         if (zoomed) showWhole(!wholeWanted);
-      } else {
-        lastTap = {x: event.clientX, y: event.clientY, at: now};
+        return;
+      }
+      lastTap = {x: event.clientX, y: event.clientY, at: now};
+      var box = canvas.getBoundingClientRect();
+      var ratio = canvas.width / (box.width || 1);
+      var x = Math.round((event.clientX - box.left) * ratio);
+      var y = Math.round((event.clientY - box.top) * ratio);
+      endComposition();
+      if (_tyx_web_tap(x, y)) {
+        firstKey();
+        wakeSoon();
       }
     });
     field.addEventListener('touchstart', function (event) {
@@ -329,6 +432,20 @@ var TyxPage = (function () {
     tell();
   }
 
+  // While a questionnaire runs, leaving or reloading the page asks first.
+  function onBeforeUnload(event) {
+    event.preventDefault();
+    event.returnValue = '';
+    return '';
+  }
+
+  function textScreenShown(shown) {
+    if (shown === atStake) return;
+    atStake = shown;
+    if (shown) window.addEventListener('beforeunload', onBeforeUnload);
+    else window.removeEventListener('beforeunload', onBeforeUnload);
+  }
+
   function start() {
     if (performance.mark) performance.mark('tyx-start');
     canvas = byId('screen');
@@ -337,11 +454,16 @@ var TyxPage = (function () {
     live = byId('live');
     ended = byId('ended');
     lastLineText = byId('last-line');
+    lastLineSpoken = byId('last-line-spoken');
     restartButton = byId('restart');
     reportBar = byId('report');
     saveButton = byId('save');
     mailLink = byId('mail');
     reportNote = byId('report-note');
+    typeNote = byId('type-note');
+    screenCopy = byId('screen-copy');
+    touchHint = byId('touch-hint');
+    breakAsk = byId('break-ask');
     var keysToggle = byId('keys-toggle');
     keysToggle.addEventListener('click', function () {
       var help = byId('help');
@@ -375,9 +497,7 @@ var TyxPage = (function () {
       keys.forEach(function (event) {
         // A character would have been typed into the field.
         var key = event.key || '';
-        if (!sendKey(key, event.code || '', modifiersOf(event)) && Array.from(key).length === 1) {
-          withString(key, _tyx_web_text);
-        }
+        if (!sendKey(key, event.code || '', modifiersOf(event)) && Array.from(key).length === 1) sendText(key);
       });
       wake();
     }, 0);
@@ -397,11 +517,40 @@ var TyxPage = (function () {
   }
 
   function announce(kind, text) {
-    var line = document.createElement('p');
-    line.setAttribute('data-ms', performance.now().toFixed(1));  // when it was said, for the benchmarks
-    line.textContent = kind === 1 ? (text ? 'You typed: ' + text : 'You typed nothing.') : text;
-    live.appendChild(line);
+    var said = document.createElement('p');
+    said.setAttribute('data-ms', performance.now().toFixed(1));  // when it was said, for the benchmarks
+    said.textContent = kind === 1 ? (text ? 'You typed: ' + text : 'You typed nothing.') : text;
+    live.appendChild(said);
     while (live.childNodes.length > 40) live.removeChild(live.firstChild);
+  }
+
+  // The screen as lines a screen reader's reading keys can walk, the
+  // cursor's line marked.
+  function showScreen(text, cursorLine) {
+    var lines = text.split('\n');
+    var rows = document.createDocumentFragment();
+    lines.forEach(function (content, i) {
+      var row = document.createElement('p');
+      row.textContent = i === cursorLine ? (content ? content + ' (cursor)' : '(cursor)') : content;
+      if (i === cursorLine) row.setAttribute('aria-current', 'true');
+      rows.appendChild(row);
+    });
+    while (screenCopy.firstChild) screenCopy.removeChild(screenCopy.firstChild);
+    screenCopy.appendChild(rows);
+  }
+
+  // Characters the program cannot take: said once, for a while, under the
+  // picture and in the live region.
+  function cannotType(characters) {
+    var text = characters + ' cannot be typed here';
+    if (!typeNote.hidden && typeNote.textContent === text) return;
+    typeNote.textContent = text;
+    typeNote.hidden = false;
+    announce(0, text);
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(function () {
+      typeNote.hidden = true;
+    }, kNoteMs);
   }
 
   // A short beep near the PC speaker's, when the page may sound.
@@ -421,10 +570,21 @@ var TyxPage = (function () {
     }
   }
 
+  // A control key's "^C" as words, for screen readers.
+  function spoken(text) {
+    return /^\^[@-_]$/.test(text) ? 'Control ' + text.charAt(1) : text;
+  }
+
   function finished(exitCode, lastLine) {
-    lastLineText.textContent = lastLine || 'The program has ended.';
+    var shown = lastLine || 'The program has ended.';
+    lastLineText.textContent = shown;
+    lastLineSpoken.textContent = spoken(shown);
     ended.hidden = false;
-    announce(0, lastLineText.textContent);
+    breakAsk.hidden = true;
+    line = '';
+    composing = false;
+    field.value = '';
+    announce(0, spoken(shown));
     announce(0, 'A button under the picture: Start again.');
     document.documentElement.setAttribute('data-exit-code', String(exitCode));
     restartButton.focus({preventScroll: true});
@@ -526,6 +686,8 @@ var TyxPage = (function () {
     if (kNoCopy[copy]) notes.push(kNoCopy[copy]);
     reportNote.textContent = notes.join(' ');
     reportNote.hidden = notes.length === 0;
+    // The answers are in the report now: leaving loses nothing.
+    textScreenShown(false);
     announce(0, (saved ? 'apply.nfo saved.' : 'apply.nfo not saved.') + (notes.length ? ' ' + notes.join(' ') : ''));
     announce(0, 'Buttons under the picture: Save apply.nfo again, ' + mailLink.textContent + '.');
   }
@@ -540,6 +702,9 @@ var TyxPage = (function () {
     present: present,
     announce: announce,
     showLine: showLine,
+    showScreen: showScreen,
+    cannotType: cannotType,
+    textScreenShown: textScreenShown,
     bell: bell,
     finished: finished,
     storeFile: storeFile,
@@ -551,17 +716,26 @@ var TyxPage = (function () {
   };
 })();
 
-// For the page's tests: what the screen says and the program's clock.
+// For the page's tests: what the screen says (with the word being composed,
+// when asked) and the program's clock.
 window.tyxApply = {
-  screenText: function () {
-    return UTF8ToString(_tyx_web_screen_text());
+  screenText: function (composed) {
+    return UTF8ToString(_tyx_web_screen_text(composed ? 1 : 0));
   },
   programMs: function () {
     return _tyx_web_program_ms();
   },
-  // The window onto the text screen the canvas shows, or null.
+  // The window onto the screen the canvas shows, or null for the whole
+  // picture; `area`: where it lies on the canvas, in device pixels.
   view: function () {
-    var shown = _tyx_web_view_shown();
-    return shown ? {columns: shown >> 8, rows: shown & 255} : null;
+    var shown = JSON.parse(UTF8ToString(_tyx_web_view_shown()));
+    if (!shown || !shown.columns) return null;
+    return {columns: shown.columns, rows: shown.rows, column: shown.column, row: shown.row,
+      area: {x: shown.x, y: shown.y, width: shown.width, height: shown.height}};
+  },
+  // Where the canvas shows the picture or the window, in device pixels.
+  area: function () {
+    var shown = JSON.parse(UTF8ToString(_tyx_web_view_shown()));
+    return shown && {x: shown.x, y: shown.y, width: shown.width, height: shown.height};
   },
 };

@@ -10,6 +10,21 @@ constexpr std::string_view kReasonQuestion = "Tell us:";
 constexpr int kReasonLines = 3;
 }  // namespace
 
+std::string SpokenLine(std::string_view line) {
+  std::string_view utf8 = line;
+  while (!utf8.empty() && utf8.front() == ' ') utf8.remove_prefix(1);
+  // "[A] :  Apply": the letter, then the words after the colon.
+  if (utf8.size() >= 3 && utf8[0] == '[' && utf8[2] == ']' && static_cast<unsigned char>(utf8[1]) < 0x80) {
+    std::string_view rest = utf8.substr(3);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == ':')) rest.remove_prefix(1);
+    std::string spoken(1, utf8[1]);
+    if (!rest.empty()) spoken.append(", ").append(rest);
+    return spoken;
+  }
+  if (utf8.size() == 2 && utf8[0] == '^' && utf8[1] >= '@' && utf8[1] <= '_') return std::string("Control ") + utf8[1];
+  return std::string(line);
+}
+
 std::string SpokenText(std::string_view cp437) {
   std::string spoken;
   std::size_t start = 0;
@@ -22,7 +37,7 @@ std::string SpokenText(std::string_view cp437) {
     while (!line.empty() && blank(line.back())) line.remove_suffix(1);
     if (!line.empty()) {
       if (!spoken.empty()) spoken += '\n';
-      spoken += Cp437ToUtf8(line);
+      spoken += SpokenLine(Cp437ToUtf8(line));
     }
     start = end + 1;
   }
@@ -39,6 +54,8 @@ void PageAnnouncer::TextShown(std::string_view text) {
     page_.Announce(Announcement::Shown, "line 1 of 3");
   }
 }
+
+void PageAnnouncer::TypeOutStarted() { page_.Announce(Announcement::Shown, kTypingOut); }
 
 void PageAnnouncer::AnswerTaken(std::string_view text) {
   // An answer may be the same text as a prompt before it; the next prompt

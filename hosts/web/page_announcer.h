@@ -16,6 +16,7 @@ class PageAnnouncer : public ProgramObserver {
 
   void TextShown(std::string_view text) override;
   void AnswerTaken(std::string_view text) override;
+  void TypeOutStarted() override;
 
   // A new session: what was said before may be said again.
   void Reset() {
@@ -32,7 +33,15 @@ class PageAnnouncer : public ProgramObserver {
 };
 
 // Code page 437 text as a screen reader should get it: UTF-8, each line
-// without the spaces around it, empty lines left out; code 0 is a space.
+// without the spaces around it, empty lines left out; code 0 is a space; a
+// menu item's line "[A] :  Apply" as "A, Apply".
 std::string SpokenText(std::string_view cp437);
+
+// One line of UTF-8 as spoken: a menu item's "[A] :  Apply" (after any
+// spaces) as "A, Apply", a control key's "^C" as "Control C".
+std::string SpokenLine(std::string_view utf8);
+
+// What is said while a text is typed out.
+inline constexpr char kTypingOut[] = "typing out\u2026";
 
 }  // namespace tyx::web

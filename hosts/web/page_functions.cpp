@@ -4,6 +4,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
 #include <string>
 
 #include "hosts/web/page_announcer.h"
@@ -50,6 +51,17 @@ EMSCRIPTEN_KEEPALIVE void tyx_web_text(const char* utf8) {
   if (running) running->Text(utf8);
 }
 
+EMSCRIPTEN_KEEPALIVE void tyx_web_compose(const char* utf8) {
+  if (running) running->Compose(utf8);
+}
+
+EMSCRIPTEN_KEEPALIVE void tyx_web_pan(int dx, int dy) {
+  if (running) running->Pan(dx, dy);
+}
+
+// A tap on the canvas at device pixel x, y; 1 when it pressed a menu item's key.
+EMSCRIPTEN_KEEPALIVE int tyx_web_tap(int x, int y) { return running && running->Tap(x, y) ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE void tyx_web_break() {
   if (running) running->Break();
 }
@@ -75,18 +87,26 @@ EMSCRIPTEN_KEEPALIVE void tyx_web_restart() {
   if (running) running->Restart();
 }
 
-// For the page's tests: what the screen says, and the program's clock.
-EMSCRIPTEN_KEEPALIVE const char* tyx_web_screen_text() {
+// For the page's tests: what the screen says (with the word being
+// composed, when `composed`), and the program's clock.
+EMSCRIPTEN_KEEPALIVE const char* tyx_web_screen_text(int composed) {
   static std::string text;
-  text = running ? running->ScreenText() : std::string();
+  text = running ? running->ScreenText(composed != 0) : std::string();
   return text.c_str();
 }
 
-// For the page's tests: the window onto the text screen (columns << 8 | rows), 0 for none.
-EMSCRIPTEN_KEEPALIVE int tyx_web_view_shown() {
-  if (!running) return 0;
-  const auto view = running->View();
-  return view ? view->columns << 8 | view->rows : 0;
+// For the page's tests: the window onto the screen the canvas shows (in
+// cells) and where it lies on the canvas (device pixels), as JSON; its
+// window's fields are 0 when it shows the whole picture.
+EMSCRIPTEN_KEEPALIVE const char* tyx_web_view_shown() {
+  static char json[160];
+  if (!running) return "null";
+  const auto view = running->View().value_or(tyx::picture::TextWindow{});
+  const tyx::picture::Rect area = running->ViewArea();
+  std::snprintf(json, sizeof json,
+                R"({"column":%d,"row":%d,"columns":%d,"rows":%d,"x":%d,"y":%d,"width":%d,"height":%d})", view.column,
+                view.row, view.columns, view.rows, area.x, area.y, area.width, area.height);
+  return json;
 }
 
 EMSCRIPTEN_KEEPALIVE double tyx_web_program_ms() { return running ? static_cast<double>(running->ProgramMs()) : 0; }

@@ -41,7 +41,11 @@ self.addEventListener('fetch', function (event) {
     return response;
   }, function (failure) {
     return caches.open(kCacheName).then(function (cache) {
-      return cache.match(request, {ignoreSearch: true});
+      return cache.match(request, {ignoreSearch: true}).then(function (cached) {
+        // The page is kept once, as ./; index.html is the same file.
+        if (!cached && /\/index\.html$/.test(new URL(request.url).pathname)) return cache.match('./');
+        return cached;
+      });
     }).then(function (cached) {
       if (cached) return cached;
       throw failure;

@@ -62,6 +62,20 @@ KeyAction Typed(std::string_view text) {
 
 }  // namespace
 
+std::string Untypable(std::string_view utf8) {
+  std::string untypable;
+  std::size_t position = 0;
+  char32_t cp = 0;
+  while (position < utf8.size()) {
+    const std::size_t start = position;
+    if (!DecodeUtf8(utf8, position, cp)) continue;
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || UnicodeToCp437(cp)) continue;
+    const std::string_view character = utf8.substr(start, position - start);
+    if (untypable.find(character) == std::string::npos) untypable += character;
+  }
+  return untypable;
+}
+
 KeyDown KeyDownFrom(std::string key, std::string code, int modifiers) {
   KeyDown down;
   down.key = std::move(key);

@@ -5,6 +5,7 @@
 // key's place on a US keyboard ("KeyA", "Pause"). Free of the browser, so it
 // is tested natively.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/machine.h"
@@ -36,6 +37,10 @@ struct KeyAction {
 };
 
 KeyAction MapKeyDown(const KeyDown& down);
+
+// The characters of typed text that code page 437 lacks (an emoji, the
+// euro sign, CJK), each once, in UTF-8: the program never sees them.
+std::string Untypable(std::string_view utf8);
 
 // The modifier bits the page's script sends with a key (page.js, modifiersOf).
 enum KeyModifier : int { kShift = 1, kCtrl = 2, kAlt = 4, kMeta = 8, kAltGraph = 16, kComposing = 32 };

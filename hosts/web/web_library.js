@@ -24,6 +24,15 @@ mergeInto(LibraryManager.library, {
   tyx_web_bell: function () {
     TyxPage.bell();
   },
+  tyx_web_cannot_type: function (characters) {
+    TyxPage.cannotType(UTF8ToString(characters));
+  },
+  tyx_web_show_screen: function (lines, cursorLine) {
+    TyxPage.showScreen(UTF8ToString(lines), cursorLine);
+  },
+  tyx_web_text_screen: function (shown) {
+    TyxPage.textScreenShown(shown !== 0);
+  },
   tyx_web_finished: function (exitCode, lastLine) {
     TyxPage.finished(exitCode, UTF8ToString(lastLine));
   },

@@ -43,7 +43,7 @@ TEST(TextView, AWindowOfColumnsShowsTheRowsThatFitAndFollowsTheCursor) {
   EXPECT_EQ(view.rows, 22);
   EXPECT_EQ(view.column, 0);
   EXPECT_EQ(view.row, 0);
-  EXPECT_LE(WindowHeightAt(view, 16, 1170), 1500);
+  EXPECT_LE(WindowHeightAt(view, machine.mode, 1170), 1500);
 
   machine.text.cursorRow = 24;
   machine.text.cursorColumn = 60;
@@ -51,6 +51,35 @@ TEST(TextView, AWindowOfColumnsShowsTheRowsThatFitAndFollowsTheCursor) {
   EXPECT_LE(moved.column, 60);
   EXPECT_GT(moved.column + moved.columns, 60);
   EXPECT_EQ(moved.row, 25 - 22);
+}
+
+TEST(TextView, AGraphicsWindowStandsWhereTheTextIsAndPansWithinTheScreen) {
+  Machine machine;
+  machine.mode = VideoMode::Graphics;
+  // A menu's lines: 12 characters from x 260, y 192 to 237.
+  for (const int top : {192, 207, 218, 229}) machine.pixels.runs.push_back({260, top, 9, std::string(12, 'x')});
+  // Portrait: 43 columns of 8x8 cells at 1170 px; square pixels, so all 60 rows fit in 2190.
+  TextWindow view = FollowText(machine, 43, 1170, 2190);
+  EXPECT_EQ(view.columns, 43);
+  EXPECT_EQ(view.rows, 60);
+  // Columns 32..44 centred in 43: from 17; rows all.
+  EXPECT_EQ(view.column, 17);
+  EXPECT_EQ(view.row, 0);
+  EXPECT_EQ(WindowHeightAt(view, VideoMode::Graphics, 1170), 1170 * 480 / 344);
+
+  // Landscape: all 80 columns at 2532 px, the rows that fit in 990: 990 / (2532 / 640) = 250 px, 31 rows.
+  view = FollowText(machine, 80, 2532, 990);
+  EXPECT_EQ(view.rows, 31);
+  EXPECT_EQ(view.column, 0);
+  EXPECT_EQ(view.row, 12);  // rows 24..29 centred
+
+  // Text wider than the window: from its left edge, the rest a pan away.
+  machine.pixels.runs.push_back({72, 92, 4, std::string(66, 'x')});
+  view = FollowText(machine, 43, 1170, 2190);
+  EXPECT_EQ(view.column, 9);
+  EXPECT_EQ(MovedWindow(view, 100, 0, 80, 60).column, 80 - 43);
+  EXPECT_EQ(MovedWindow(view, -100, -3, 80, 60).column, 0);
+  EXPECT_EQ(MovedWindow(view, 0, -3, 80, 60).row, 0);
 }
 
 TEST(TextView, ThePresenterShowsTheWindowsCellsScaledAndAnotherWindowWhole) {

@@ -48,6 +48,9 @@ class FakePage : public Page {
     announcements.push_back({kind, text, now});
   }
   void Bell() override { ++bells; }
+  void CannotType(const std::string& characters) override { untypable.push_back(characters); }
+  void ShowScreen(const std::string& text, int cursorLine) override { screens.push_back({text, cursorLine}); }
+  void TextScreenShown(bool shown) override { textScreen.push_back(shown); }
   void Finished(int exitCode, const std::string& lastLine) override {
     finished = {exitCode, lastLine};
   }
@@ -86,6 +89,10 @@ class FakePage : public Page {
   struct Region {
     int width, height, firstRow, endRow;
   };
+  struct Screen {
+    std::string lines;
+    int cursorLine;
+  };
   struct Offer {
     std::string bytes, mailTo, mailBody;
     int storeError;
@@ -102,6 +109,9 @@ class FakePage : public Page {
   std::vector<Said> announcements;
   std::vector<std::string> lines;  // what ShowLine said, in order
   int bells = 0;
+  std::vector<std::string> untypable;  // what CannotType said, in order
+  std::vector<Screen> screens;         // what ShowScreen said, in order
+  std::vector<bool> textScreen;        // what TextScreenShown said, in order
   std::optional<std::pair<int, std::string>> finished;
   std::map<std::string, std::string> stored;
   std::vector<Offer> offers;

@@ -174,7 +174,7 @@ test('F7, typed answers and the closing key save apply.nfo with the headless byt
   const browser = await openPage({ reducedMotion: 'reduce' });
   const { page } = browser;
   try {
-    assert.match((await liveTexts(page))[0], /^Choose:\n\[A\] :  Apply\n\[B\] :  Info\n\[Q\] :  Quit$/);
+    assert.match((await liveTexts(page))[0], /^Choose:\nA, Apply\nB, Info\nQ, Quit$/);
     await page.keyboard.press('F7');
     for (const answer of kAnswers) {
       await page.keyboard.type(answer);  // ë and ö come as input events, as from an input method
@@ -362,7 +362,7 @@ test('for screen readers: names in the accessibility tree, the field follows the
       assert.ok(tree.includes(name), `${name} in\n${tree}`);
     }
     assert.ok(!tree.includes('img'), 'the canvas is hidden');
-    const field = () => page.evaluate(() => document.getElementById('keys').value.slice(1));
+    const field = () => page.evaluate(() => document.getElementById('keys').value);
     await page.keyboard.press('a');
     await waitForScreen(page, /Handle \?/);
     const steps = [{ type: 'Zo', value: 'Zo' }, { press: 'Backspace', value: 'Z' }, { type: 'ë', value: 'Zë' },
@@ -371,7 +371,7 @@ test('for screen readers: names in the accessibility tree, the field follows the
       const key = type || press;
       if (press) await page.keyboard.press(press);
       else await page.keyboard.type(type);
-      await page.waitForFunction((want) => document.getElementById('keys').value.slice(1) === want, value, { timeout: 5000 })
+      await page.waitForFunction((want) => document.getElementById('keys').value === want, value, { timeout: 5000 })
         .catch(async () => assert.equal(await field(), value, `after ${key}`));
     }
     await page.keyboard.press('Enter');

@@ -24,8 +24,16 @@ TEST(PageText, MailKeepsLineEndsAndConvertsEverythingElse) {
 
 TEST(PageText, ScreenReadersGetLinesWithoutTheirPadding) {
   EXPECT_EQ(SpokenText("    So.. You want  "), "So.. You want");
-  EXPECT_EQ(SpokenText("      Choose:\n   [A] :  Apply\n\n   [\xB3]"), "Choose:\n[A] :  Apply\n[\xE2\x94\x82]");
+  EXPECT_EQ(SpokenText("      Choose:\n   [A] :  Apply\n\n   [\xB3]"), "Choose:\nA, Apply\n[\xE2\x94\x82]");
   EXPECT_EQ(SpokenText("   "), "");
+}
+
+TEST(PageText, MenuItemsAndControlKeysAreSpokenAsWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"   [A] :  Apply", "A, Apply"}, {"[Q]", "Q"},       {"^C", "Control C"},
+      {"^c", "^c"},                    {"[Y/N] ?", "[Y/N] ?"}, {"Handle ?", "Handle ?"},
+  };
+  for (const auto& [line, spoken] : cases) EXPECT_EQ(SpokenLine(line), spoken) << line;
 }
 
 TEST(PageFileSystem, ReportsWhatThePageStoredAndKeepsTheOldCopyWhenAStoreFails) {

@@ -134,6 +134,32 @@ TEST(WebHost, TheMenusCanvasIsTheScaledPictureWithBarsAndTheFirstPictureIsTheSam
   }
 }
 
+TEST(WebHost, OnAPhoneTheFirstPictureIsTheProgramsZoomedMenu) {
+  // Portrait and landscape canvases of a phone, with the zoomed page's columns.
+  struct Case {
+    int width, height, columns;
+  };
+  for (const Case c : {Case{1170, 2190, 43}, Case{1080, 1950, 40}, Case{2532, 990, 80}}) {
+    WebRig rig;
+    rig.page.At(1, [&] {
+      rig.host.Resize(c.width, c.height);
+      rig.host.SetView(c.columns);
+    });
+    std::vector<std::uint32_t> menu;
+    rig.page.At(4000, [&] { menu = rig.page.canvas; });
+    rig.Type(5000, "q");
+    EXPECT_EQ(rig.Run(), 0);
+    ASSERT_EQ(menu.size(), static_cast<std::size_t>(c.width) * c.height);
+    CanvasPixels pixels;
+    const std::uint32_t* first = DrawFirstPicture(FirstPictureScreen(), pixels, c.width, c.height, c.columns);
+    EXPECT_TRUE(std::equal(menu.begin(), menu.end(), first)) << c.width << "x" << c.height;
+    // And it is the zoomed window, not the whole picture.
+    CanvasPixels whole;
+    const std::uint32_t* unzoomed = DrawFirstPicture(FirstPictureScreen(), whole, c.width, c.height);
+    EXPECT_FALSE(std::equal(menu.begin(), menu.end(), unzoomed)) << c.width << "x" << c.height;
+  }
+}
+
 TEST(WebHost, PausesKeepTheirTimeExactlyAndStandStillWhileThePageIsHidden) {
   // "a" at 100: 2600 ms pause, then the 72 characters of the introduction
   // typed out in 75 steps of 160 ms; then 990 ms and "Handle ?  " (13 steps).
@@ -233,19 +259,30 @@ TEST(WebHost, TellsTheLiveRegionTheMenuEachPromptOnceAndEachAnswer) {
   TypeQuestionnaire(rig, 100);
   EXPECT_EQ(rig.Run(), 0);
   const auto& said = rig.page.announcements;
-  ASSERT_GE(said.size(), 6u);
+  ASSERT_GE(said.size(), 11u);
   const auto shown = Announcement::Shown;
   const auto answered = Announcement::Answered;
-  EXPECT_EQ(said[0].kind, shown);
-  EXPECT_EQ(said[0].text, "Choose:\n[A] :  Apply\n[B] :  Info\n[Q] :  Quit");
-  EXPECT_EQ(said[1].text, "So.. You want to join TyX? Okay just answer the following questions.");
-  EXPECT_EQ(said[2].text, "Handle ?");
-  EXPECT_EQ(said[3].kind, answered);
-  EXPECT_EQ(said[3].text, "Zo\xC3\xAB");
-  EXPECT_EQ(said[4].text, "Handle abbreviation ?");
-  EXPECT_EQ(said[5].text, "ZO");
+  // The menu's items as words; each key taken at the menu confirmed; each
+  // type-out announced as it starts.
+  const std::vector<std::pair<Announcement, std::string>> start = {
+      {shown, "Choose:\nA, Apply\nB, Info\nQ, Quit"},
+      {shown, "x"},
+      {shown, "A, Apply"},
+      {shown, kTypingOut},
+      {shown, "So.. You want to join TyX? Okay just answer the following questions."},
+      {shown, kTypingOut},
+      {shown, "Handle ?"},
+      {answered, "Zo\xC3\xAB"},
+      {shown, kTypingOut},
+      {shown, "Handle abbreviation ?"},
+      {answered, "ZO"},
+  };
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    EXPECT_EQ(said[i].kind, start[i].first) << i;
+    EXPECT_EQ(said[i].text, start[i].second) << i;
+  }
   // Without motion the introduction stands whole right after its pause.
-  EXPECT_EQ(said[1].atMs, 100 + 2600);
+  EXPECT_EQ(said[4].atMs, 100 + 2600);
   int menus = 0;
   for (const FakePage::Said& s : said) menus += s.text.rfind("Choose:", 0) == 0;
   EXPECT_EQ(menus, 2) << "once at the start and once after the questionnaire";
@@ -278,7 +315,7 @@ TEST(WebHost, TellsThePageTheLineBeingTypedAsItChanges) {
   EXPECT_EQ(rig.page.lines, expected);
 }
 
-TEST(WebHost, APhonesViewShowsTheTextScreenZoomedAndTheGraphicsScreensWhole) {
+TEST(WebHost, APhonesViewShowsEveryScreenZoomedWhereItsTextIs) {
   WebRig rig;
   rig.page.reducedMotion = true;
   // 390 x 500 CSS px at 3 device pixels each, 43 columns of 9 CSS px.
@@ -292,7 +329,11 @@ TEST(WebHost, APhonesViewShowsTheTextScreenZoomedAndTheGraphicsScreensWhole) {
   rig.page.At(9000, [&] { atPrompt = rig.host.View(); });
   rig.page.At(9100, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
   EXPECT_EQ(rig.Run(), 255);
-  EXPECT_FALSE(atMenu.has_value());
+  // The menu: 43 columns of its 8x8 cells, the items' letters in view (from x 284, column 35).
+  ASSERT_TRUE(atMenu.has_value());
+  EXPECT_EQ(atMenu->columns, 43);
+  EXPECT_LE(atMenu->column, 35);
+  EXPECT_GT(atMenu->column + atMenu->columns, 35 + 12);
   ASSERT_TRUE(atPrompt.has_value());
   EXPECT_EQ(atPrompt->columns, 43);
   EXPECT_EQ(atPrompt->rows, 45);  // the questionnaire's 80x50 mode: cells 9 x 10.8 CSS px
@@ -338,5 +379,126 @@ TEST(WebHost, TheProgramNeedsNoneOfTheCtrlKeysBrowsersKeep) {
   EXPECT_EQ(reports[0], reports[1]);
 }
 
+
+TEST(WebHost, AComposedWordShowsAtTheCursorAndReachesTheProgramOnlyWhenCommitted) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  rig.Type(100, "a");
+  std::string before, composing, program, afterCommit;
+  std::vector<std::uint32_t> plain, composed;
+  rig.page.At(4000, [&] {
+    before = rig.host.ScreenText(true);
+    plain = rig.page.canvas;
+    rig.host.Compose("Zoe");
+  });
+  rig.page.At(4100, [&] {
+    composing = rig.host.ScreenText(true);
+    program = rig.host.ScreenText();
+    composed = rig.page.canvas;
+    // The input method commits the word, and Enter ends the answer.
+    rig.host.Compose("");
+    rig.host.Text("Zoe");
+    rig.host.KeyWentDown(Key("Enter", "Enter"));
+  });
+  rig.page.At(6000, [&] {
+    afterCommit = rig.host.ScreenText();
+    rig.host.KeyWentDown(Key("c", "KeyC", true));
+  });
+  EXPECT_EQ(rig.Run(), 255);
+  const auto row = [](const std::string& text, const std::string& prompt) {
+    const std::size_t at = text.find(prompt);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_EQ(row(before, "Handle ?").find_last_not_of(' '), std::string("Handle ?").size() - 1);
+  EXPECT_EQ(row(composing, "Handle ?").substr(0, 13), "Handle ?  Zoe") << "shown where it will stand";
+  EXPECT_EQ(row(program, "Handle ?"), row(before, "Handle ?")) << "not the program's until committed";
+  EXPECT_NE(composed, plain) << "the canvas shows it";
+  EXPECT_EQ(row(afterCommit, "Handle ?").substr(0, 13), "Handle ?  Zoe");
+  EXPECT_EQ(row(afterCommit, "abbreviation ?").find_last_not_of(' '), std::string("abbreviation ?").size() - 1)
+      << "nothing of it in the next answer";
+}
+
+TEST(WebHost, CharactersCodePage437LacksAreSaidAndDropped) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  rig.Type(100, "a");
+  rig.page.At(4000, [&] {
+    rig.host.Text("Z\xE2\x82\xAC" "o\xF0\x9F\x98\x80\xE2\x82\xAC");  // Z€o😀€
+    rig.host.KeyWentDown(Key("\xE2\x82\xAC", "KeyE"));          // € from AltGr+E
+    rig.host.KeyWentDown(Key("Enter", "Enter"));
+  });
+  rig.page.At(6000, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  const std::vector<std::string> said = {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC"};
+  EXPECT_EQ(rig.page.untypable, said);
+  ASSERT_FALSE(rig.page.announcements.empty());
+  bool answered = false;
+  for (const FakePage::Said& s : rig.page.announcements) answered = answered || (s.kind == Announcement::Answered && s.text == "Zo");
+  EXPECT_TRUE(answered);
+}
+
+TEST(WebHost, TellsThePageEachStableScreenAsLinesAndWhenATextScreenIsUp) {
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  rig.Type(100, "a");
+  rig.page.At(6000, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  const auto& screens = rig.page.screens;
+  ASSERT_GE(screens.size(), 2u);
+  // The menu: its words, not the logo drawn in characters; no cursor.
+  EXPECT_EQ(screens[0].lines, "Choose:\nA, Apply\nB, Info\nQ, Quit");
+  EXPECT_EQ(screens[0].cursorLine, -1);
+  // The first question: the introduction, the prompt on the cursor's line.
+  const FakePage::Screen& question = screens[1];
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = question.lines.find('\n', start);
+    lines.push_back(question.lines.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  ASSERT_GE(question.cursorLine, 0);
+  ASSERT_LT(question.cursorLine, static_cast<int>(lines.size()));
+  EXPECT_EQ(lines[question.cursorLine], "Handle ?");
+  EXPECT_EQ(lines[0], "So.. You want to join TyX? Okay just answer the following questions.");
+  EXPECT_EQ(rig.page.textScreen, (std::vector<bool>{false, true, false}));
+}
+
+TEST(WebHost, ATapOnAMenuItemsLinePressesItsKeyAndADragMovesTheWindowUntilTheNextKey) {
+  // The whole picture on 800x600: the menu's lines at x 284, y 207, 218 and 229 ("[A]", "[B]", "[Q]").
+  WebRig rig;
+  rig.page.reducedMotion = true;
+  bool onLogo = true, onInfo = false;
+  std::string info;
+  rig.page.At(1000, [&] {
+    onLogo = rig.host.Tap(200, 150);
+    onInfo = rig.host.Tap((284 + 4 * 8) * 800 / 640, (218 + 4) * 600 / 480);
+  });
+  rig.page.At(2000, [&] {
+    info = rig.host.ScreenText();
+    // On a phone: the window, dragged to the left, shows what lies right of it; a key brings it back.
+    rig.host.Resize(1170, 2190);
+    rig.host.SetView(43);
+  });
+  std::optional<picture::TextWindow> placed, dragged, afterKey;
+  rig.page.At(2100, [&] {
+    placed = rig.host.View();
+    rig.host.Pan(-1170 / 2, 0);
+  });
+  rig.page.At(2200, [&] {
+    dragged = rig.host.View();
+    rig.host.Text("x");  // back to the menu
+  });
+  rig.page.At(3000, [&] { afterKey = rig.host.View(); });
+  rig.page.At(3100, [&rig] { rig.host.KeyWentDown(Key("c", "KeyC", true)); });
+  EXPECT_EQ(rig.Run(), 255);
+  EXPECT_FALSE(onLogo);
+  EXPECT_TRUE(onInfo);
+  EXPECT_NE(info.find("Okay,. do like this"), std::string::npos);
+  ASSERT_TRUE(placed && dragged && afterKey);
+  EXPECT_EQ(dragged->column, std::min(placed->column + 43 / 2, 80 - 43));
+  EXPECT_EQ(afterKey->columns, 43);
+  EXPECT_NE(afterKey->column, dragged->column);
+}
 }  // namespace
 }  // namespace tyx::web
