@@ -29,6 +29,7 @@ var TyxPage = (function () {
   var composing = false;
   var composition = '';
   var compositionTaken = false;
+  var swallowed = null;  // the text of a composition the page took, while its end passes
   var report = null;
   var audio = null;
   var firstFrame = true;
@@ -200,8 +201,13 @@ var TyxPage = (function () {
     });
     field.addEventListener('compositionend', function (event) {
       if (compositionTaken) {
-        // The page gave its text to the program already.
+        // The page gave its text to the program already: neither this end
+        // nor the input that may come with it is news.
         compositionTaken = false;
+        swallowed = event.data || '';
+        setTimeout(function () {
+          swallowed = null;
+        }, 0);
         resetField();
         return;
       }
@@ -213,6 +219,11 @@ var TyxPage = (function () {
     field.addEventListener('input', function (event) {
       if (composing || event.isComposing) return;
       if (compositionTaken && event.inputType === 'insertCompositionText') return;
+      if (swallowed !== null && (event.data === swallowed || event.inputType === 'insertCompositionText')) {
+        swallowed = null;
+        resetField();
+        return;
+      }
       commitField(event.inputType, event.inputType === 'insertText' ? event.data : null);
     });
     // A click on the field puts a caret where it lands; move it to the end.
@@ -521,7 +532,7 @@ var TyxPage = (function () {
     said.setAttribute('data-ms', performance.now().toFixed(1));  // when it was said, for the benchmarks
     said.textContent = kind === 1 ? (text ? 'You typed: ' + text : 'You typed nothing.') : text;
     live.appendChild(said);
-    while (live.childNodes.length > 40) live.removeChild(live.firstChild);
+    while (live.childNodes.length > 100) live.removeChild(live.firstChild);
   }
 
   // The screen as lines a screen reader's reading keys can walk, the

@@ -1,7 +1,8 @@
 // Firefox ESR (puppeteer-core over WebDriver BiDi) and WebKitGTK
 // (selenium-webdriver and WebKitWebDriver's MiniBrowser, in a window under
 // Xvfb), each behind the same small interface: goto, evaluate, type, press,
-// click, close. Shared by the engines' tests and the benchmarks.
+// click, close. Shared by the engines' tests and the benchmarks. press knows
+// the keys the tests need: Enter, Space, Control+c, Shift+Tab.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -40,6 +41,10 @@ export async function openFirefox() {
         await page.keyboard.down('Control');
         await page.keyboard.press('KeyC');
         await page.keyboard.up('Control');
+      } else if (key === 'Shift+Tab') {
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
       } else {
         await page.keyboard.press(key);
       }
@@ -83,6 +88,8 @@ export async function openWebKit() {
     press: async (key) => {
       if (key === 'Control+c') {
         await driver.actions().keyDown(Key.CONTROL).sendKeys('c').keyUp(Key.CONTROL).perform();
+      } else if (key === 'Shift+Tab') {
+        await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
       } else {
         await driver.actions().sendKeys(keys[key] || key).perform();
       }

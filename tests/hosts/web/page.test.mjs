@@ -239,6 +239,8 @@ test('Ctrl+C ends the program with ^C under the picture, and Start again runs it
     await page.keyboard.press('Control+c');
     await page.waitForSelector('#ended:not([hidden])');
     assert.equal(await page.textContent('#last-line'), '^C');
+    assert.equal(await page.textContent('#last-line-spoken'), 'Control C', '^C as words for screen readers');
+    assert.ok((await liveTexts(page)).includes('Control C'));
     assert.equal(await page.getAttribute('html', 'data-exit-code'), '255');
     await page.click('#restart');
     await waitForScreen(page, /Choose:/);
@@ -353,18 +355,36 @@ test('keys reach the program whatever document.hasFocus() says, and a key typed 
   }
 });
 
-test('for screen readers: names in the accessibility tree, the field follows the line, the live region over a whole run', async () => {
+test('for screen readers: a main landmark and a heading, the screen as lines, the field following the line, the live region over a whole run', async () => {
   const browser = await openPage({ reducedMotion: 'reduce' });
   const { page } = browser;
   try {
     const tree = await page.locator('body').ariaSnapshot();
-    for (const name of ['textbox "Keys for TyX Apply"', 'log "What TyX Apply says"', 'Shift+Tab leaves it']) {
+    for (const name of ['main', 'heading "TyX Apply"', 'textbox "Keys for TyX Apply"', 'log "What TyX Apply says"',
+      'region "The screen as text"', 'Shift+Tab leaves it']) {
       assert.ok(tree.includes(name), `${name} in\n${tree}`);
     }
     assert.ok(!tree.includes('img'), 'the canvas is hidden');
-    const field = () => page.evaluate(() => document.getElementById('keys').value);
+    // Everything the live region says (it keeps only its last 100 lines).
+    await page.evaluate(() => {
+      window.tyxSaid = [...document.querySelectorAll('#live p')].map((p) => p.textContent);
+      new MutationObserver((changes) => changes.forEach((change) => change.addedNodes.forEach((node) => window.tyxSaid.push(node.textContent))))
+        .observe(document.getElementById('live'), { childList: true });
+    });
+    const field = () => page.evaluate(() => {
+      const keys = document.getElementById('keys');
+      return { value: keys.value, selected: keys.selectionEnd - keys.selectionStart };
+    });
+    assert.deepEqual(await field(), { value: '', selected: 0 }, 'the field empty and nothing selected at the menu');
+    const screenLines = () => page.$$eval('#screen-copy p', (lines) => lines.map((line) =>
+      (line.getAttribute('aria-current') ? '> ' : '') + line.textContent));
+    assert.deepEqual(await screenLines(), ['Choose:', 'A, Apply', 'B, Info', 'Q, Quit'], 'the menu as words, not the logo');
     await page.keyboard.press('a');
     await waitForScreen(page, /Handle \?/);
+    await page.waitForFunction(() => /Handle \?/.test(document.getElementById('screen-copy').textContent));
+    const question = await screenLines();
+    assert.equal(question[0], kIntro);
+    assert.equal(question[question.length - 1], '> Handle ? (cursor)', question.join('\n'));
     const steps = [{ type: 'Zo', value: 'Zo' }, { press: 'Backspace', value: 'Z' }, { type: 'ë', value: 'Zë' },
       { press: 'Escape', value: '' }, { type: 'Zoë', value: 'Zoë' }];
     for (const { type, press, value } of steps) {
@@ -372,20 +392,23 @@ test('for screen readers: names in the accessibility tree, the field follows the
       if (press) await page.keyboard.press(press);
       else await page.keyboard.type(type);
       await page.waitForFunction((want) => document.getElementById('keys').value === want, value, { timeout: 5000 })
-        .catch(async () => assert.equal(await field(), value, `after ${key}`));
+        .catch(async () => assert.equal((await field()).value, value, `after ${key}`));
     }
+    assert.equal((await field()).selected, 0, 'nothing selected while typing');
     await page.keyboard.press('Enter');
     await typeAnswers(page, kAnswers.slice(1));
     await page.keyboard.press('q');
     await page.waitForSelector('#ended:not([hidden])', { timeout: 15000 });
-    const said = await liveTexts(page);
+    assert.equal((await field()).value, '', 'the field cleared at the end');
+    const said = await page.evaluate(() => window.tyxSaid);
     const table = [
-      /^Choose:\n/, kIntro, 'Handle ?', 'You typed: Zoë', 'Handle abbreviation ?', 'You typed: ZO',
+      /^Choose:\nA, Apply\nB, Info\nQ, Quit$/, 'A, Apply', 'typing out…', kIntro, 'typing out…', 'Handle ?', 'You typed: Zoë',
+      'typing out…', 'Handle abbreviation ?', 'You typed: ZO',
       /^Tell us: /, 'line 1 of 3', 'You typed: fun', 'line 2 of 3', 'You typed: skill', 'line 3 of 3', 'You typed: luck',
       'Have you got access to InterNet [Y/N] ?', 'You typed: y', 'e-mail address ?', `You typed: ${kContact}`,
       'Okay that\'s it now read the "application info" [B] in the menu.',
       'apply.nfo saved.', 'Buttons under the picture: Save apply.nfo again, E-mail it to hexfern@tyx.example.',
-      /^Choose:\n/, 'The program has ended.', 'A button under the picture: Start again.',
+      /^Choose:\n/, 'Q, Quit', 'typing out…', "dRUb/TYX '96", 'The program has ended.', 'A button under the picture: Start again.',
     ];
     let at = -1;
     for (const want of table) {
@@ -393,6 +416,10 @@ test('for screen readers: names in the accessibility tree, the field follows the
       assert.ok(next > at, `"${want}" after "${said[at]}" in:\n${said.join('\n')}`);
       at = next;
     }
+    // Shift+Tab from the picture reaches the controls under it.
+    await page.focus('#keys');
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await page.evaluate(() => !!document.activeElement.closest('#under')), 'Shift+Tab reaches the controls');
   } finally {
     await browser.close();
   }
@@ -410,9 +437,18 @@ test('the single file runs from file:// with no network and saves the exact byte
     assert.deepEqual(readFileSync(await saved.path()), headlessReport(kQuestionnaireScript + 'q'));
     assert.deepEqual(errors, []);
 
+    const said = [];
+    page.on('console', (message) => { if (message.type() === 'error' || message.type() === 'warning') said.push(message.text()); });
     await page.goto(`file://${join(site, 'index.html')}`);
     await page.waitForSelector('#file-note:not([hidden])');
     assert.match(await page.textContent('#file-note'), /Open tyx-apply\.html instead/);
+    await sleep(500);
+    assert.deepEqual(errors, [], 'no error on the page');
+    assert.deepEqual(said, [], 'nothing in the console');
+    assert.match(await page.textContent('#help'), /^Menu: /, 'no load error under the picture');
+    await page.click('#file-note a');
+    await waitForScreen(page, /Choose:/);
+    assert.match(page.url(), /tyx-apply\.html$/);
   } finally {
     await browser.close();
   }
@@ -459,10 +495,10 @@ test('the folder build is installable, works offline after one visit, and a new 
 
 // A phone at its real device scale: Chromium's own, so the canvas has
 // device pixels, not only the emulated ones.
-async function openPhone(width, height) {
+async function openPhone(width, height, scale = 3, options = {}) {
   const browser = await openBrowser({
-    viewport: { width, height }, deviceScaleFactor: 3, isMobile: true, hasTouch: true, reducedMotion: 'reduce',
-    args: ['--force-device-scale-factor=3'],
+    viewport: { width, height }, deviceScaleFactor: scale, isMobile: true, hasTouch: true, reducedMotion: 'reduce',
+    args: [`--force-device-scale-factor=${scale}`], ...options,
   });
   browser.errors = [];
   browser.page.on('pageerror', (error) => browser.errors.push(error.message));
@@ -471,7 +507,8 @@ async function openPhone(width, height) {
   return browser;
 }
 
-// What a phone shows: the canvas (CSS and device pixels), the text view, the key bar.
+// What a phone shows: the canvas (CSS and device pixels), the view and its
+// CSS px a column, the key bar.
 async function phoneLayout(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
@@ -479,54 +516,164 @@ async function phoneLayout(page) {
     const buttons = [...document.querySelectorAll('#under button')].filter((b) => b.offsetParent)
       .map((b) => { const r = b.getBoundingClientRect(); return { text: b.textContent, width: r.width, height: r.height }; });
     const bar = document.getElementById('keybar').getBoundingClientRect();
+    const view = window.tyxApply.view();
+    const area = window.tyxApply.area();
+    const devicePerCss = canvas.width / box.width;
     return {
-      css: { width: box.width, height: box.height, bottom: box.bottom },
+      css: { left: box.left, top: box.top, width: box.width, height: box.height, bottom: box.bottom },
       device: { width: canvas.width, height: canvas.height },
       ratio: window.devicePixelRatio,
-      view: window.tyxApply.view(),
+      view,
+      area,
+      column: area.width / (view ? view.columns : 80) / devicePerCss,
       bar: { top: bar.top, bottom: bar.bottom },
       buttons,
-      fits: document.documentElement.scrollWidth <= window.innerWidth && box.right <= window.innerWidth,
+      // (A device scale such as 2.625 leaves a fraction of a CSS px.)
+      fits: document.documentElement.scrollWidth <= window.innerWidth && box.right <= window.innerWidth + 0.5,
     };
   });
 }
 
-test('on a phone the text screen is zoomed to legible columns that follow the cursor, with a key bar above the keyboard', async () => {
+// Where on the page (CSS px) a point of the 640x480 graphics screen shows.
+async function graphicsPoint(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const view = window.tyxApply.view() || { column: 0, row: 0, columns: 80, rows: 60 };
+    const area = window.tyxApply.area();
+    const cssPerDevice = box.width / canvas.width;
+    return {
+      x: box.left + (area.x + (px - view.column * 8) * area.width / (view.columns * 8)) * cssPerDevice,
+      y: box.top + (area.y + (py - view.row * 8) * area.height / (view.rows * 8)) * cssPerDevice,
+    };
+  }, [x, y]);
+}
+// The middle of the menu's letters on the graphics screen: "   [A] :  Apply"
+// drawn from x 260 with its top at y 207, [B] at 218, [Q] at 229.
+const kMenuLetter = { a: { x: 296, y: 211 }, b: { x: 296, y: 222 }, q: { x: 296, y: 233 } };
+
+async function tapMenuLetter(page, letter) {
+  const point = await graphicsPoint(page, kMenuLetter[letter].x, kMenuLetter[letter].y);
+  await page.touchscreen.tap(point.x, point.y);
+}
+
+const kPhones = [
+  { name: '360x800', width: 360, height: 800, scale: 3 },
+  { name: '390x844', width: 390, height: 844, scale: 3 },
+  { name: '412x915', width: 412, height: 915, scale: 2.625 },
+  { name: '800x360', width: 800, height: 360, scale: 3 },
+  { name: '844x390', width: 844, height: 390, scale: 3 },
+  { name: '915x412', width: 915, height: 412, scale: 2.625 },
+];
+const kLongAnswer = 'x'.repeat(100);
+
+test('on phones every page is legible: 9 CSS px a column or more on the menu, the instructions page, a long answer and the farewell', async () => {
+  const figures = [];
+  for (const phone of kPhones) {
+    const browser = await openPhone(phone.width, phone.height, phone.scale);
+    const { page } = browser;
+    const measure = async (screen) => {
+      await sleep(300);
+      const shown = await phoneLayout(page);
+      figures.push(`${phone.name} @${phone.scale} ${screen}: ${shown.column.toFixed(2)} CSS px a column` +
+        (shown.view ? ` (${shown.view.columns}x${shown.view.rows} cells)` : ' (whole)'));
+      assert.ok(shown.column >= 9, `${phone.name} ${screen}: ${shown.column.toFixed(2)} CSS px a column`);
+      assert.ok(shown.fits, `${phone.name} ${screen}: nothing wider than the screen`);
+      await page.screenshot({ path: join(screenshots, `web-phone-${phone.name}-${screen}.png`), scale: 'css' });
+      return shown;
+    };
+    try {
+      const menu = await measure('menu');
+      // The menu's items stand in the window: their letters are on the canvas.
+      for (const letter of ['a', 'b', 'q']) {
+        const point = await graphicsPoint(page, kMenuLetter[letter].x, kMenuLetter[letter].y);
+        assert.ok(point.x >= menu.css.left && point.x < menu.css.left + menu.css.width, `${phone.name}: [${letter}] in view`);
+      }
+      await tapMenuLetter(page, 'b');
+      await waitForScreen(page, /Okay,\. do like this/);
+      await measure('info');
+      await page.keyboard.insertText('x');
+      await waitForScreen(page, /Choose:/);
+      await page.keyboard.insertText('a');
+      await waitForScreen(page, /Handle \?/);
+      await page.keyboard.insertText(kLongAnswer);
+      await waitForScreen(page, /x{70}/);
+      const answer = await measure('answer');
+      // The question stays in view where prompt and answer fit the window's width.
+      if (answer.view.columns === 80) assert.equal(answer.view.column, 0, `${phone.name}: the question in view`);
+      await page.tap('#keybar [data-key=Break]');
+      await page.tap('#break-yes');
+      await page.waitForSelector('#ended:not([hidden])');
+      await page.tap('#restart');
+      await waitForScreen(page, /Choose:/);
+      await page.keyboard.insertText('q');
+      await waitForScreen(page, /dRUb\/TYX '96/);
+      await measure('farewell');
+      assert.deepEqual(browser.errors, []);
+    } finally {
+      await browser.close();
+    }
+  }
+  console.log(figures.join('\n'));
+});
+
+test('on a phone the text screen follows the cursor, a drag moves the window, a double tap shows it whole, the key bar sits above the keyboard', async () => {
   const answersByTap = ['Zoë', 'ZO', 'Göteborg', '19', 'f', 'TyX', 'none', 'coding', '3 years', 'fun', 'skill', 'luck'];
   for (const [width, height, name] of [[390, 844, 'portrait'], [844, 390, 'landscape']]) {
     const browser = await openPhone(width, height);
     const { page } = browser;
     try {
       let shown = await phoneLayout(page);
-      assert.equal(shown.view, null, `${name}: the menu is shown whole`);
       assert.ok(shown.fits, `${name}: nothing wider than the screen`);
-      // The tap lands on the hidden field that lies over the picture.
-      const box = await page.locator('#screen').boundingBox();
-      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      // A tap on the picture away from the menu's items lands on the hidden field over it.
+      await page.touchscreen.tap(shown.css.left + 20, shown.css.top + 20);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'keys');
+      assert.ok(await screenText(page).then((text) => /Choose:/.test(text)), `${name}: the tap pressed nothing`);
       await page.keyboard.insertText('a');
       await waitForScreen(page, /Handle \?/);
       await sleep(200);
       shown = await phoneLayout(page);
       assert.ok(shown.view, `${name}: a zoomed view of the text screen`);
-      const column = shown.css.width / shown.view.columns;
-      assert.ok(column >= 9, `${name}: ${column.toFixed(2)} CSS px a column`);
+      assert.ok(shown.column >= 9, `${name}: ${shown.column.toFixed(2)} CSS px a column`);
       assert.equal(shown.ratio, 3);
       assert.equal(shown.device.width, Math.round(shown.css.width * 3), `${name}: the canvas has the device's pixels`);
       for (const button of shown.buttons) {
         assert.ok(button.width >= 44 && button.height >= 44, `${name}: "${button.text}" is ${button.width}x${button.height}`);
       }
       await page.screenshot({ path: join(screenshots, `web-phone-${name}.png`) });
+      const box = shown.css;
+      // A drag to the left shows what lies to the right; the next key brings the window back.
+      if (shown.view.columns < 80) {
+        const session = await page.context().newCDPSession(page);
+        const touch = (type, x) => session.send('Input.dispatchTouchEvent', {
+          type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: box.top + box.height / 2 }],
+        });
+        await touch('touchStart', box.left + box.width * 0.8);
+        for (let x = 0.75; x >= 0.2; x -= 0.05) await touch('touchMove', box.left + box.width * x);
+        await touch('touchEnd');
+        await session.detach();
+        await sleep(200);
+        const dragged = (await phoneLayout(page)).view;
+        assert.ok(dragged.column > shown.view.column, `${name}: dragged from column ${shown.view.column} to ${dragged.column}`);
+        await page.keyboard.insertText('Z');
+        await sleep(200);
+        const back = (await phoneLayout(page)).view;
+        assert.ok(back.column < dragged.column, `${name}: a key brings it back to the prompt (column ${back.column})`);
+        // (A tap right after a touch ends is the browser's double tap, which clicks nothing.)
+        await sleep(400);
+        await page.tap('#keybar [data-key=Escape]');
+        await waitForScreen(page, /Handle \? {2}\s*\n/, 5000);
+      }
       // A double tap shows the whole screen, another zooms again.
       const tapTwice = async () => {
-        await page.touchscreen.tap(box.x + box.width / 2, box.y + 40);
-        await page.touchscreen.tap(box.x + box.width / 2, box.y + 40);
+        await page.touchscreen.tap(box.left + box.width / 2, box.top + 40);
+        await page.touchscreen.tap(box.left + box.width / 2, box.top + 40);
         await sleep(200);
       };
       await tapTwice();
       assert.equal((await phoneLayout(page)).view, null, `${name}: a double tap shows the whole screen`);
       await tapTwice();
-      assert.deepEqual((await phoneLayout(page)).view, shown.view, `${name}: another zooms again`);
+      assert.deepEqual((await phoneLayout(page)).view.columns, shown.view.columns, `${name}: another zooms again`);
 
       // An on-screen keyboard shrinks the visual viewport: the key bar stays just above it.
       const keyboardTop = Math.round(height * 0.6);
@@ -553,21 +700,140 @@ test('on a phone the text screen is zoomed to legible columns that follow the cu
       await page.keyboard.insertText(kContact);
       await page.tap('#keybar [data-key=Enter]');
       await waitForScreen(page, /\[B\] in the menu\./);
-      shown = await phoneLayout(page);
-      assert.ok(shown.view.columns * column >= 0, 'still zoomed');
       const download = page.waitForEvent('download');
       await page.keyboard.insertText(' ');
       const saved = await download;
       const script = 'a' + answersByTap.map((answer) => `${answer}{Enter}`).join('') + `y${kContact}{Enter} q`;
       assert.deepEqual(readFileSync(await saved.path()), headlessReport(script), name);
       await waitForScreen(page, /Choose:/);
-      await page.tap('#keybar [data-key=Break]');
-      await page.waitForSelector('#ended:not([hidden])');
-      assert.equal(await page.textContent('#last-line'), '^C');
       assert.deepEqual(browser.errors, []);
     } finally {
       await browser.close();
     }
+  }
+});
+
+// Composes each text as a phone's keyboard does, a character at a time,
+// with Chromium's own input method events.
+async function compose(session, text) {
+  const characters = Array.from(text);
+  for (let i = 1; i <= characters.length; ++i) {
+    const part = characters.slice(0, i).join('');
+    await session.send('Input.imeSetComposition', { text: part, selectionStart: part.length, selectionEnd: part.length });
+  }
+}
+
+test('a word being composed is shown where it will stand, and the key bar\'s Enter commits it into its own answer; a whole questionnaire by composition', async () => {
+  const browser = await openPhone(390, 844);
+  const { page } = browser;
+  try {
+    const session = await page.context().newCDPSession(page);
+    await page.keyboard.insertText('a');
+    await waitForScreen(page, /Handle \?/);
+    await page.evaluate(() => { window.tyxEvents = []; for (const type of ['compositionstart', 'compositionupdate', 'compositionend']) document.getElementById('keys').addEventListener(type, (event) => window.tyxEvents.push(type)); });
+    await compose(session, 'Zoe');
+    await page.waitForFunction(() => /Handle \? {2}Zoe/.test(window.tyxApply.screenText(true)));
+    assert.doesNotMatch(await screenText(page), /Zoe/, 'the program has none of it while it is composed');
+    assert.deepEqual([...new Set(await page.evaluate(() => window.tyxEvents))], ['compositionstart', 'compositionupdate']);
+    await page.tap('#keybar [data-key=Enter]');
+    await waitForScreen(page, /Handle abbreviation \?/);
+    await sleep(300);
+    const text = await screenText(page);
+    assert.match(text, /Handle \? {2}Zoe\s*\n/, 'Zoe in its own answer');
+    assert.match(text, /Handle abbreviation \? {2}\s*\n/, 'nothing in the next');
+    assert.ok((await liveTexts(page)).includes('You typed: Zoe'));
+
+    // The rest by composition: every other answer committed by the keyboard
+    // (insertText while composing), the others by the key bar's Enter.
+    const answers = ['ZO', 'Göteborg', '19', 'f', 'TyX', 'none', 'coding', '3 years', 'fun', 'skill', 'luck'];
+    for (const [i, answer] of answers.entries()) {
+      await compose(session, answer);
+      if (i % 2 === 0) await session.send('Input.insertText', { text: answer });
+      await page.tap('#keybar [data-key=Enter]');
+    }
+    await waitForScreen(page, /Have you got access/);
+    await compose(session, 'y');
+    await session.send('Input.insertText', { text: 'y' });
+    await compose(session, kContact);
+    await page.tap('#keybar [data-key=Enter]');
+    await waitForScreen(page, /\[B\] in the menu\./);
+    const download = page.waitForEvent('download');
+    await page.keyboard.insertText(' ');
+    const saved = await download;
+    const script = 'aZoe{Enter}' + answers.map((answer) => `${answer}{Enter}`).join('') + `y${kContact}{Enter} q`;
+    assert.deepEqual(readFileSync(await saved.path()), headlessReport(script));
+    await waitForScreen(page, /Choose:/);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a character the program cannot take is said once, briefly, under the picture and in the live region', async () => {
+  const browser = await openPage({ reducedMotion: 'reduce' });
+  const { page } = browser;
+  try {
+    await page.keyboard.press('a');
+    await waitForScreen(page, /Handle \?/);
+    await page.keyboard.insertText('Z€o😀');
+    await page.waitForSelector('#type-note:not([hidden])');
+    assert.equal(await page.textContent('#type-note'), '€😀 cannot be typed here');
+    await page.keyboard.insertText('€');
+    await sleep(200);
+    const said = (await liveTexts(page)).filter((text) => /cannot be typed here/.test(text));
+    assert.deepEqual(said, ['€😀 cannot be typed here', '€ cannot be typed here']);
+    await waitForScreen(page, /Handle \? {2}Zo\s*\n/);
+    await page.waitForSelector('#type-note[hidden]', { state: 'attached', timeout: 6000 });
+  } finally {
+    await browser.close();
+  }
+});
+
+test('on a phone: the hint under the picture until the first key, a tap on a menu letter presses it, Break asks first and stands away from Enter, leaving asks while a questionnaire runs', async () => {
+  const browser = await openPhone(390, 844, 3, { reducedMotion: 'no-preference' });
+  const { page } = browser;
+  try {
+    assert.equal(await page.textContent('#touch-hint'), 'Tap the picture to type; A, B, Q choose');
+    assert.equal(await page.isVisible('#touch-hint'), true);
+    for (const element of ['html', 'body']) {
+      assert.equal(await page.$eval(element, (e) => getComputedStyle(e).overscrollBehaviorY), 'none', `${element}: no pull-to-refresh`);
+    }
+    const gap = await page.evaluate(() => {
+      const enter = document.querySelector('#keybar [data-key=Enter]').getBoundingClientRect();
+      const breakKey = document.querySelector('#keybar [data-key=Break]').getBoundingClientRect();
+      return breakKey.left - enter.right;
+    });
+    assert.ok(gap >= 88, `Break stands ${gap.toFixed(1)} CSS px from Enter`);
+    // Nothing is at stake at the menu: a reload asks nothing.
+    const dialogs = [];
+    page.on('dialog', async (dialog) => { dialogs.push(dialog.type()); await dialog.dismiss(); });
+    await tapMenuLetter(page, 'a');
+    await waitForScreen(page, /^ {4}So\.\. Y/);
+    assert.equal(await page.isVisible('#touch-hint'), false, 'the hint has gone with the first key');
+    const said = await liveTexts(page);
+    assert.ok(said.includes('A, Apply') && said.includes('typing out…'), said.join('\n'));
+    // Break asks; Go on keeps the program running.
+    await page.tap('#keybar [data-key=Break]');
+    assert.equal(await page.isVisible('#break-ask'), true);
+    assert.match(await page.textContent('#break-ask'), /End the program\? The answers are lost\./);
+    await page.tap('#break-no');
+    assert.equal(await page.isVisible('#break-ask'), false);
+    assert.equal(await page.isHidden('#ended'), true, 'Go on: the program runs on');
+    // Leaving now asks first.
+    await page.reload({ timeout: 3000 }).catch(() => {});
+    assert.deepEqual(dialogs, ['beforeunload']);
+    assert.match(await screenText(page), /So\.\. Y/, 'still the same session');
+    await page.tap('#keybar [data-key=Break]');
+    await page.tap('#break-yes');
+    await page.waitForSelector('#ended:not([hidden])');
+    assert.equal(await page.textContent('#last-line'), '^C');
+    // Ended: leaving asks nothing.
+    await page.reload();
+    await waitForScreen(page, /Choose:/);
+    assert.deepEqual(dialogs, ['beforeunload']);
+    assert.deepEqual(browser.errors, []);
+  } finally {
+    await browser.close();
   }
 });
 
