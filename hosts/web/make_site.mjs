@@ -26,7 +26,7 @@ const folderPart = /<!--folder-->\n?([\s\S]*?)<!--\/folder-->\n?/g;
 // A module's base64 in pieces, each a script that keeps it and moves the
 // loading line (index.html's TyxChunks), so the line moves while the page
 // itself arrives.
-const kChunk = 8192;
+const kChunk = 16384;
 function chunks(name, bytes) {
   const base64 = bytes.toString('base64');
   let scripts = '';

@@ -5,11 +5,17 @@
 //     blank page that draws one canvas frame, in the same browser and run, as a ratio (goal: 1.5),
 //     and where the time goes (the page, the menu's first picture, the module's download, its
 //     compiling and instantiating, the program's start, the program's own first picture)
+//   - the same in a fresh tab per load with the page and the blank page on one origin (as visitors come back)
+//   - on a phone (390x844 at 3) over Slow 3G (400 ms, 50 KB/s, Chromium's network emulation, the
+//     server gzipping as real ones do): the first picture (goal: within 2 s) and the loading line
+//     (goal: visible within 1 s)
 //   - the first drawn menu and the blank page's frame in Firefox ESR and WebKitGTK too
 //   - the CPU the page's renderer process uses while the page waits at the menu for 10 s (goal: below 1 %)
 //   - the drift of the 12-second type-out of the questionnaire's first line (goal: within 5 ms)
-// Run by scripts/web --bench; TYX_WEB_SITE is the built page's folder.
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+// Run by scripts/web --bench; TYX_WEB_SITE is the built page's folder. Names
+// on the command line run only those parts: bytes, menu, one-origin, slow-3g,
+// engines, idle, drift.
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -103,7 +109,8 @@ x.putImageData(new ImageData(new Uint8ClampedArray(c.width * c.height * 4).fill(
 performance.mark('blank-first-frame');
 </script></body></html>`;
 
-// Each load of the page and of the blank page, alternately, in one browser.
+// Each load of the page and of the blank page, alternately, in one browser,
+// each in a fresh tab.
 async function firstMenuMs(server, blankServer, runs) {
   const browser = await openBrowser();
   const times = [];
@@ -139,6 +146,38 @@ async function firstMenuMs(server, blankServer, runs) {
     await browser.close();
   }
   return { times, blanks, parts };
+}
+
+// A phone on Slow 3G: each load in a fresh browser (nothing cached), the
+// server gzipping. The loading line shows 0.4 s after the navigation began
+// at the earliest (index.html), so it is visible from its first width on
+// or from then.
+async function slowPhone(server, runs) {
+  const loads = [];
+  for (let i = 0; i < runs; ++i) {
+    const browser = await openBrowser({
+      viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+      args: ['--force-device-scale-factor=3'],
+    });
+    try {
+      const session = await browser.context.newCDPSession(browser.page);
+      await session.send('Network.enable');
+      await session.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 400, downloadThroughput: 50 * 1024, uploadThroughput: 50 * 1024,
+      });
+      await browser.page.goto(server.url, { waitUntil: 'commit' });
+      await browser.page.waitForFunction(() => performance.getEntriesByName('tyx-program-frame').length > 0, null,
+        { polling: 50, timeout: 30000 });
+      loads.push(await browser.page.evaluate(() => {
+        const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
+        return { first: at('tyx-first-frame'), progress: Math.max(400, at('tyx-progress')), program: at('tyx-program-frame'),
+          zoomed: document.body.classList.contains('zoomed') };
+      }));
+    } finally {
+      await browser.close();
+    }
+  }
+  return loads;
 }
 
 // The CPU time (ms) of every renderer process that carries this profile.
@@ -208,11 +247,21 @@ async function typeOutDrift(server, runs) {
   return drifts;
 }
 
+const chosen = process.argv.slice(2);
+const wanted = (name) => chosen.length === 0 || chosen.includes(name);
+
 const server = await serveFolder(site);
 const blankFolder = mkdtempSync(join(tmpdir(), 'tyx-web-blank-'));
 writeFileSync(join(blankFolder, 'blank.html'), kBlankPage);
 const blankServer = await serveFolder(blankFolder);
+// The page and the blank page on one origin.
+const oneFolder = mkdtempSync(join(tmpdir(), 'tyx-web-one-'));
+for (const name of readdirSync(site)) copyFileSync(join(site, name), join(oneFolder, name));
+writeFileSync(join(oneFolder, 'blank.html'), kBlankPage);
+const oneServer = await serveFolder(oneFolder);
+const gzipServer = await serveFolder(site, { gzip: true });
 try {
+  if (wanted('bytes')) {
   const files = await transferredBytes(server);
   const sum = (key) => files.reduce((total, file) => total + file[key], 0);
   console.log('first visit:');
@@ -220,7 +269,9 @@ try {
   console.log(`  ${'in all'.padEnd(18)} ${String(sum('bytes')).padStart(8)} B  ${String(sum('gzipped')).padStart(7)} B gzipped (goal: under 153600)`);
   const single = readFileSync(join(site, 'tyx-apply.html'));
   console.log(`single file tyx-apply.html: ${single.length} B, ${gzipSync(single, { level: 9 }).length} B gzipped (goal: under 153600)`);
+  }
 
+  if (wanted('menu')) {
   const { times, blanks, parts } = await firstMenuMs(server, blankServer, 15);
   console.log(`first drawn menu: median ${median(times).toFixed(1)} ms, slowest ${Math.max(...times).toFixed(1)} ms of ${times.length} loads (goal: under 300 ms)`);
   console.log(`blank page's one canvas frame: median ${median(blanks).toFixed(1)} ms; ratio ${(median(times) / median(blanks)).toFixed(2)} (goal: within 1.5)`);
@@ -231,8 +282,25 @@ try {
     `loader received at ${at('loader')}, compiled and instantiated +${part('moduleEnd', 'ready')}, ` +
     `program started +${part('ready', 'start')}, the program's own first picture (the same pixels) ` +
     `+${part('start', 'program')}, at ${at('program')}`);
+  }
 
-  for (const [name, open] of [['firefox', openFirefox], ['webkit', openWebKit]]) {
+  if (wanted('one-origin')) {
+  const one = await firstMenuMs(oneServer, oneServer, 15);
+  console.log(`fresh tab per load, one origin: first drawn menu median ${median(one.times).toFixed(1)} ms, blank page ` +
+    `${median(one.blanks).toFixed(1)} ms; ratio ${(median(one.times) / median(one.blanks)).toFixed(2)} (goal: within 1.5)`);
+  }
+
+  if (wanted('slow-3g')) {
+  const slow = await slowPhone(gzipServer, 5);
+  const slowMedian = (key) => median(slow.map((load) => load[key])).toFixed(0);
+  const slowMax = (key) => Math.max(...slow.map((load) => load[key])).toFixed(0);
+  console.log(`phone 390x844 @3 on Slow 3G (400 ms, 50 KB/s), ${slow.length} loads: first picture median ${slowMedian('first')} ms, ` +
+    `slowest ${slowMax('first')} ms (goal: within 2000); loading line visible median ${slowMedian('progress')} ms, ` +
+    `slowest ${slowMax('progress')} ms (goal: within 1000); the program's first picture median ${slowMedian('program')} ms; ` +
+    `zoomed: ${slow.every((load) => load.zoomed)}`);
+  }
+
+  for (const [name, open] of wanted('engines') ? [['firefox', openFirefox], ['webkit', openWebKit]] : []) {
     const missing = engineMissing(name);
     if (missing) {
       console.log(`${name}: not measured (${missing})`);
@@ -243,15 +311,22 @@ try {
       `blank page ${median(engine.blanks).toFixed(1)} ms, ratio ${(median(engine.times) / median(engine.blanks)).toFixed(2)}`);
   }
 
-  const idle = await idleCpu(server, 10);
-  console.log(`waiting at the menu for 10 s: renderer process ${idle.rendererPercent.toFixed(2)} % of a core, ` +
-    `main thread busy ${idle.mainThreadMs.toFixed(1)} ms (goal: below 1 %)`);
+  if (wanted('idle')) {
+    const idle = await idleCpu(server, 10);
+    console.log(`waiting at the menu for 10 s: renderer process ${idle.rendererPercent.toFixed(2)} % of a core, ` +
+      `main thread busy ${idle.mainThreadMs.toFixed(1)} ms (goal: below 1 %)`);
+  }
 
-  const drifts = await typeOutDrift(server, 3);
+  if (wanted('drift')) {
+    const drifts = await typeOutDrift(server, 3);
+    console.log(`12-second type-out: drift ${drifts.map((d) => d.toFixed(1) + ' ms').join(', ')} (goal: within 5 ms)`);
+  }
   console.log(`load average while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
-console.log(`12-second type-out: drift ${drifts.map((d) => d.toFixed(1) + ' ms').join(', ')} (goal: within 5 ms)`);
 } finally {
   await server.close();
   await blankServer.close();
+  await oneServer.close();
+  await gzipServer.close();
   rmSync(blankFolder, { recursive: true, force: true });
+  rmSync(oneFolder, { recursive: true, force: true });
 }

@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 // The built page and the native build the tests compare it with.
 export const kSite = process.env.TYX_WEB_SITE;
@@ -35,10 +36,12 @@ const kTypes = {
 };
 
 // Serves the folder on 127.0.0.1 at a free port. `sent` counts the bytes
-// of every answer, and how many of them gzip would have sent.
-export async function serveFolder(folder) {
+// of every answer. With `gzip`, text and modules go gzipped to a browser
+// that accepts it, as from any real server.
+export async function serveFolder(folder, { gzip = false } = {}) {
   const root = resolve(folder);
   const sent = [];
+  const zipped = new Map();
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -46,9 +49,15 @@ export async function serveFolder(folder) {
       response.writeHead(404).end();
       return;
     }
-    const body = readFileSync(file);
+    let body = readFileSync(file);
+    const headers = { 'content-type': kTypes[extname(file)] || 'application/octet-stream', 'cache-control': 'no-store' };
+    if (gzip && /gzip/.test(request.headers['accept-encoding'] || '') && /text|wasm|json/.test(headers['content-type'])) {
+      if (!zipped.has(file)) zipped.set(file, gzipSync(body, { level: 9 }));
+      body = zipped.get(file);
+      headers['content-encoding'] = 'gzip';
+    }
     sent.push({ path, bytes: body.length });
-    response.writeHead(200, { 'content-type': kTypes[extname(file)] || 'application/octet-stream', 'cache-control': 'no-store' });
+    response.writeHead(200, headers);
     response.end(body);
   });
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
