@@ -469,10 +469,48 @@ test('the folder build is installable, works offline after one visit, and a new 
     const session = await context.newCDPSession(page);
     assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
     await session.detach();
+    // A maskable icon whose logo lies in the middle circle of 80 % a home screen may cut it to.
+    const maskable = await page.evaluate(async () => {
+      const manifest = await (await fetch('manifest.webmanifest')).json();
+      const icon = manifest.icons.find((entry) => entry.purpose === 'maskable');
+      if (!icon) return null;
+      const image = new Image();
+      image.src = icon.src;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context2d = canvas.getContext('2d');
+      context2d.drawImage(image, 0, 0);
+      const { data } = context2d.getImageData(0, 0, image.width, image.height);
+      let farthest = 0;
+      let lit = 0;
+      for (let y = 0; y < image.height; ++y) {
+        for (let x = 0; x < image.width; ++x) {
+          const i = (y * image.width + x) * 4;
+          if (data[i] + data[i + 1] + data[i + 2] === 0) continue;
+          ++lit;
+          farthest = Math.max(farthest, Math.hypot(x + 0.5 - image.width / 2, y + 0.5 - image.height / 2) / image.width);
+        }
+      }
+      return { sizes: icon.sizes, lit, farthest };
+    });
+    assert.ok(maskable && maskable.lit > 0 && maskable.farthest <= 0.4, `the maskable icon: ${JSON.stringify(maskable)}`);
+    // The page was fetched as ./ alone, and kept once.
+    const pages = copyServer.sent.filter(({ path }) => /^\/(index\.html)?$/.test(path)).map(({ path }) => path);
+    assert.ok(!pages.includes('/index.html'), `a first visit asked for ${pages.join(', ')}`);
+    assert.deepEqual(await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return (await cache.keys()).map((request) => new URL(request.url).pathname).filter((path) => /index|\/$/.test(path));
+    }), ['/']);
     await context.setOffline(true);
     await page.reload();
     await waitForScreen(page, /Choose:/);
     assert.equal(await page.title(), 'TyX Apply');
+    await page.goto(copyServer.url + 'index.html');
+    await waitForScreen(page, /Choose:/);
+    await page.goto(copyServer.url);
+    await waitForScreen(page, /Choose:/);
     await context.setOffline(false);
 
     // A new version: another title, another cache name.
