@@ -20,7 +20,7 @@ if (missing) {
 }
 const here = new URL('.', import.meta.url).pathname;
 const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', join(here, 'page.test.mjs'), join(here, 'engines.test.mjs'),
-  join(here, 'look.test.mjs')], {
+  join(here, 'look.test.mjs'), join(here, 'accessibility.test.mjs')], {
   stdio: 'inherit',
 });
 process.exit(result.status === null ? 1 : result.status);
