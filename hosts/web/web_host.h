@@ -97,6 +97,7 @@ class WebHost : public Host {
   // Confirms, to screen readers, the key the program took on a graphics
   // screen ("A, Apply").
   void ConfirmKey(const Machine& machine, const KeyPress& key);
+  // A key for the program; the window follows the program again.
   void Queue(const KeyPress& key);
   // The page time of the next change the picture makes by itself (cursor,
   // blinking characters), if any.
@@ -126,18 +127,19 @@ class WebHost : public Host {
   bool resized_ = true;  // the canvas's pixels are to be drawn whole
   int viewColumns_ = 0;  // SetView's; 0: the whole screen
   std::optional<picture::TextWindow> view_;  // what the canvas shows of the screen
-  VideoMode viewMode_ = VideoMode::Text80x25;
-  picture::Rect viewArea_;
+  VideoMode viewMode_ = VideoMode::Text80x25;  // the mode view_ was placed in
+  picture::Rect viewArea_;  // where the canvas shows the picture or view_
   bool panned_ = false;  // the visitor moved the window; it stays until the next key
-  int panX_ = 0, panY_ = 0;  // what a drag moved less than a cell
+  int panX_ = 0;  // what a drag moved less than a cell, in canvas pixels x cells
+  int panY_ = 0;
   std::string composition_;  // code page 437
   std::uint64_t compositionVersion_ = 0;  // counts every change of it
   std::unique_ptr<Machine> composed_;  // the machine with the composition shown, made when first needed
   std::pair<std::uint64_t, std::uint64_t> composedOf_{~0ull, ~0ull};  // the machine's and the composition's versions
   bool showingComposed_ = false;
   std::string screenTold_;  // the screen's text last told to the page
-  int cursorLineTold_ = -2;
-  std::optional<bool> textScreenTold_;
+  int cursorLineTold_ = -2;  // and its cursor's line (-1: none; -2: nothing told yet)
+  std::optional<bool> textScreenTold_;  // what TextScreenShown last said
   std::optional<KeyPress> firstDelivered_;  // the first key delivered to an empty keyboard
   picture::BlinkSchedule blink_;
   picture::PicturePresenter presenter_;
