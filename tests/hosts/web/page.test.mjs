@@ -833,6 +833,9 @@ test('on a phone: the hint under the picture until the first key, a tap on a men
   try {
     assert.equal(await page.textContent('#touch-hint'), 'Tap the picture to type; A, B, Q choose');
     assert.equal(await page.isVisible('#touch-hint'), true);
+    await page.tap('#keys-toggle');
+    assert.match(await page.textContent('#help'), /Drag the picture to move it; double-tap or pinch for the whole screen/);
+    await page.tap('#keys-toggle');
     for (const element of ['html', 'body']) {
       assert.equal(await page.$eval(element, (e) => getComputedStyle(e).overscrollBehaviorY), 'none', `${element}: no pull-to-refresh`);
     }
