@@ -80,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE void tyx_web_visibility(int hidden) {
 
 // The page's look choice: 1 a monitor's, 0 sharp.
 EMSCRIPTEN_KEEPALIVE void tyx_web_look(int monitor) {
-  if (app) app->host.SetLook(monitor ? picture::Look::Monitor : picture::Look::Sharp);
+  if (running) running->SetLook(monitor ? tyx::picture::Look::Monitor : tyx::picture::Look::Sharp);
 }
 
 EMSCRIPTEN_KEEPALIVE void tyx_web_restart() {
