@@ -836,6 +836,15 @@ test('on a phone: the hint under the picture until the first key, a tap on a men
     await page.tap('#keys-toggle');
     assert.match(await page.textContent('#help'), /Drag the picture to move it; double-tap or pinch for the whole screen/);
     await page.tap('#keys-toggle');
+    // The help folded again gives the picture its height back: the program
+    // draws the new size before a tap is mapped onto it.
+    await page.waitForFunction(() => {
+      const canvas = document.getElementById('screen');
+      const area = window.tyxApply.area();
+      return Math.abs(canvas.width - canvas.getBoundingClientRect().width * devicePixelRatio) < 1 && area &&
+        area.y + area.height <= canvas.height && area.width > 0;
+    });
+    await sleep(500);
     for (const element of ['html', 'body']) {
       assert.equal(await page.$eval(element, (e) => getComputedStyle(e).overscrollBehaviorY), 'none', `${element}: no pull-to-refresh`);
     }
