@@ -10,6 +10,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "tests/support/default_signals.h"
+
 namespace tyx::testing {
 
 namespace {
@@ -34,6 +36,8 @@ ChildOutcome RunInChild(const std::function<std::string()>& body, std::chrono::m
   if (child < 0) throw std::runtime_error("cannot fork");
   if (child == 0) {
     close(report[0]);
+    // The host takes the signals the cases send it, whatever the runner inherited.
+    TakeSentSignalsByDefault();
     int code = 0;
     std::string said;
     try {

@@ -25,6 +25,7 @@
 
 #include "host_shared/posix/crash_restore.h"
 #include "host_shared/posix/raw_modes.h"
+#include "tests/support/default_signals.h"
 
 namespace tyx {
 namespace {
@@ -42,6 +43,8 @@ bool Readable(int fd) {
 }
 
 TEST(SignalNotes, NotesWakeAndForgetAllButAHangUp) {
+  // As a program started from a terminal finds them, whatever this test inherited.
+  const testing::SentSignalsByDefault byDefault;
   SignalNotes notes;
   EXPECT_FALSE(Readable(notes.WakeFd()));
   ::raise(SIGINT);
@@ -99,6 +102,7 @@ TEST(CrashRestore, ACrashPutsBackWhatWasFoundThenDiesOfItsSignal) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      testing::TakeSentSignalsByDefault();  // as a process started from a terminal finds them
       CrashRestore crash;
       if (terminal) {
         crash.Install({.bytesFd = tty, .bytes = "left", .modesFd = tty, .modes = found, .flagsOf = {line[0]}});
@@ -203,6 +207,7 @@ TEST(CrashRestore, SigquitPutsTheSocketBackAsTheBoardLeftIt) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    testing::TakeSentSignalsByDefault();  // as a process started from a board finds them
     CrashRestore crash;
     crash.Install({.bytesFd = line, .bytes = {}, .modesFd = -1, .modes = std::nullopt, .flagsOf = {line},
                    .noDelayFd = line, .noDelay = 0});

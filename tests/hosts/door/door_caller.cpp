@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/default_signals.h"
+
 namespace tyx::testing {
 
 namespace fs = std::filesystem;
@@ -48,6 +50,8 @@ DoorCaller::DoorCaller(const std::string& binary, const fs::path& work, int comm
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   pid_ = fork();
   if (pid_ == 0) {
+    // The door takes the signals the tests send it, whatever this test inherited.
+    TakeSentSignalsByDefault();
     // The door inherits its line; standard input and output lead nowhere.
     fcntl(doorFd, F_SETFD, 0);
     const int null = open("/dev/null", O_RDWR);

@@ -22,6 +22,7 @@
 #include "host_shared/picture/monitor_look.h"
 #include "host_shared/picture/picture_scaler.h"
 #include "tests/support/binary_support.h"
+#include "tests/support/default_signals.h"
 
 namespace tyx::testing {
 
@@ -60,6 +61,8 @@ class WindowRun {
     fs::create_directories(directory);
     pid_ = fork();
     if (pid_ != 0) return;
+    // The program takes the signals the tests send it, whatever this test inherited.
+    TakeSentSignalsByDefault();
     if (chdir(directory.c_str()) != 0) _exit(127);
     for (const std::string& variable : environment) {
       const std::size_t equals = variable.find('=');
