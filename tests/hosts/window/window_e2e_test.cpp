@@ -218,7 +218,12 @@ TEST(WindowEndToEnd, CtrlBreakClosingAndLosingTheWindowEndTheProgramWith255) {
     // The menu is up once the first frame is.
     EXPECT_NE(run.AwaitTrace("first frame", 30s), "") << c.what;
     if (c.keys) desktop.Key(c.keys);
-    if (c.keys && (c.signal || c.xdotool)) std::this_thread::sleep_for(300ms);
+    if (c.keys && (c.signal || c.xdotool)) {
+      // 300 ms into the farewell's first pause (1.6 s) once the program has
+      // the key, however late a busy desktop hands it over.
+      EXPECT_NE(run.AwaitTrace("window: key", 30s), "") << c.what;
+      std::this_thread::sleep_for(300ms);
+    }
     if (c.signal) run.Signal(c.signal);
     if (c.xdotool) desktop.OnWindow(c.xdotool);
     if (c.killServer) own->Stop();
