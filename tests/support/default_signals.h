@@ -1,13 +1,13 @@
 #pragma once
 // The signals the tests send (SIGINT as a Ctrl-Break, SIGHUP and SIGTERM as
-// the person going, SIGQUIT as a crash) at their default actions and
-// unblocked, in the process that is to receive them. Dispositions and the
-// signal mask pass through fork and exec: a shell without job control
-// starts a background command with SIGINT and SIGQUIT ignored, nohup
-// ignores SIGHUP, and a host keeps what its caller ignored on purpose
-// (host_shared/posix/signal_notes.h). A test run from such a caller would
-// send its program a signal that never arrives. CTest starts every test
-// with the signals at their defaults, which hides this; the
+// the person going, SIGQUIT, SIGUSR1 and SIGUSR2 as a crash) at their
+// default actions and unblocked, in the process that is to receive them.
+// Dispositions and the signal mask pass through fork and exec: a shell
+// without job control starts a background command with SIGINT and SIGQUIT
+// ignored, nohup ignores SIGHUP, and a host keeps what its caller ignored
+// on purpose (host_shared/posix/signal_notes.h). A test run from such a
+// caller would send its program a signal that never arrives. CTest starts
+// every test with the signals at their defaults, which hides this; the
 // InheritedIgnoredSignals tests (tests/CMakeLists.txt) run the tests that
 // send signals as such a caller would start them.
 #include <pthread.h>
@@ -18,7 +18,7 @@
 
 namespace tyx::testing {
 
-inline constexpr int kSentSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+inline constexpr int kSentSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2};
 
 // In a child between fork and exec, or in one that runs a host itself.
 // Only async-signal-safe calls.
