@@ -223,6 +223,14 @@ void WindowHost::Handle(const SDL_Event& event, Machine& machine) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
+        // The title bar shows whether the window has the focus. Where the
+        // program's side draws it (libdecor, under a Wayland compositor
+        // without server-side decorations), the new one is drawn when the
+        // compositor says so but shows only with the window's next frame,
+        // and the old one is gone meanwhile: at a menu that waits for a key,
+        // the window would stay without a title bar.
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
           presenter_->Exposed();
           break;
         default:
