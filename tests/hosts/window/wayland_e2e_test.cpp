@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -28,6 +29,74 @@ namespace {
 
 constexpr picture::Size kOutput{1280, 960};
 
+// Where the compositor draws its pointer (weston draws it into its output)
+// is settled here, never left to start-up. weston's X backend learns where
+// the X pointer is when it enters its window and follows it from there by
+// relative moves; whether it hears of the pointer its window maps under
+// (Xvfb's starts in the middle of the screen) depends on how start-up goes,
+// and under load weston drew it in the middle of its output, over the
+// window. So the X pointer waits in the screen's far corner, where no
+// output reaches, while the compositor starts (PointerOffTheOutput), and
+// enters the output once that is up (CompositorOutput), which puts the
+// compositor's pointer in the output's bottom right corner.
+void PointerOffTheOutput(const std::string& display) {
+  const std::string screen = Shell(display, "xdotool getdisplaygeometry");
+  const int width = std::atoi(screen.c_str());
+  const int height = std::atoi(screen.c_str() + screen.find(' ') + 1);
+  Shell(display, "timeout 10 xdotool mousemove --sync " + std::to_string(width - 1) + " " + std::to_string(height - 1));
+}
+
+// The compositor's output on `display`: the one X window there (weston's,
+// or sway's, which has no name), once it is up, with the pointer in its
+// bottom right corner, which every capture blanks: the menu is black there,
+// whether it fills the output or a window reaches the corner.
+class CompositorOutput {
+ public:
+  CompositorOutput(const std::string& display, int scale) : display_(display), corner_{48 * scale, 48 * scale} {
+    picture::Size size;
+    for (const auto end = Clock::now() + 60s; Clock::now() < end; std::this_thread::sleep_for(100ms)) {
+      const std::string found =
+          Shell(display_, "xwininfo -root -children | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*$/\\1/p'");
+      const std::string window = found.substr(0, found.find('\n'));
+      if (window.empty()) continue;
+      // Only a window on the screen takes the pointer's entry.
+      const std::string info = Shell(display_, "xwininfo -id " + window);
+      if (info.find("Map State: IsViewable") == std::string::npos) continue;
+      size = {Field(info, "Width: "), Field(info, "Height: ")};
+      if (size.width > 0 && size.height > 0) {
+        window_ = window;
+        break;
+      }
+    }
+    if (window_.empty()) return;
+    Shell(display_, "xdotool mousemove --window " + window_ + " " + std::to_string(size.width - 1) + " " +
+                        std::to_string(size.height - 1));
+  }
+
+  bool Found() const { return !window_.empty(); }
+  const std::string& Window() const { return window_; }
+
+  Picture Capture() const {
+    Picture shot = ParseXwd(Shell(display_, "xwd -silent -id " + window_));
+    for (int y = std::max(0, shot.height - corner_.height); y < shot.height; ++y) {
+      for (int x = std::max(0, shot.width - corner_.width); x < shot.width; ++x) {
+        shot.pixels[static_cast<std::size_t>(y) * shot.width + x] = 0;
+      }
+    }
+    return shot;
+  }
+
+ private:
+  static int Field(const std::string& info, const std::string& name) {
+    const std::size_t at = info.find(name);
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + name.size());
+  }
+
+  std::string display_;
+  picture::Size corner_;  // where the pointer is, in the output's pixels
+  std::string window_;
+};
+
 // weston with its X backend on `display` (the kiosk shell shows the one
 // window fullscreen), or headless without one, its socket in a private
 // runtime folder.
@@ -36,6 +105,7 @@ class Compositor {
   Compositor(const std::optional<std::string>& display, const fs::path& folder) : runtime_(folder / "runtime") {
     fs::create_directories(runtime_);
     chmod(runtime_.c_str(), 0700);
+    if (display) PointerOffTheOutput(*display);
     pid_ = fork();
     if (pid_ == 0) {
       const int log = open((folder / "weston.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -94,33 +164,19 @@ TEST(WaylandEndToEnd, TheMenuShowsOnACompositorWithoutX) {
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
   Compositor compositor(display.Name(), dir);
   ASSERT_TRUE(compositor.Ready()) << ReadFile(dir / "weston.log");
-  const std::string output = Shell(display.Name(), "xdotool search --class '^Weston Compositor$'");
-  const std::string outputWindow = output.substr(0, output.find('\n'));
-  ASSERT_FALSE(outputWindow.empty());
-  // The compositor draws its pointer over the window: it goes to the
-  // output's bottom right corner, where the menu is black.
-  constexpr picture::Size kPointerCorner{48, 48};
-  Shell(display.Name(), "xdotool mousemove --window " + outputWindow + " " + std::to_string(kOutput.width - 1) + " " +
-                            std::to_string(kOutput.height - 1));
+  const CompositorOutput output(display.Name(), 1);
+  ASSERT_TRUE(output.Found());
 
   WindowRun run(compositor.ForClients(), dir / "window", true);
   const std::string opened = run.AwaitTrace("window: ", 60s);
   EXPECT_NE(opened.find(" on wayland at scale 1, drawn through "), std::string::npos) << run.Stderr();
   EXPECT_NE(run.AwaitTrace("first frame", 60s), "") << run.Stderr();
-  const auto capture = [&] {
-    Picture shot = ParseXwd(Shell(display.Name(), "xwd -silent -id " + outputWindow));
-    for (int y = shot.height - kPointerCorner.height; y >= 0 && y < shot.height; ++y) {
-      for (int x = shot.width - kPointerCorner.width; x >= 0 && x < shot.width; ++x) {
-        shot.pixels[static_cast<std::size_t>(y) * shot.width + x] = 0;
-      }
-    }
-    return shot;
-  };
   // The kiosk shell shows the window fullscreen: the picture fills the output.
-  EXPECT_TRUE(AwaitPicture(capture, Expected(snapshots, "menu", kOutput), 60s, dir, "wayland-menu"))
+  EXPECT_TRUE(AwaitPicture([&] { return output.Capture(); }, Expected(snapshots, "menu", kOutput), 60s, dir,
+                           "wayland-menu"))
       << run.Stderr();
   // Keys come through the compositor too: Q ends the program.
-  Shell(display.Name(), "xdotool key --window " + outputWindow + " q");
+  Shell(display.Name(), "xdotool key --window " + output.Window() + " q");
   EXPECT_EQ(run.WaitExit(60s), std::optional<int>(0)) << run.Stderr();
   if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
 }
@@ -148,6 +204,7 @@ class DesktopCompositor {
     // No panel over the top of the output, where a window's title bar may be.
     std::ofstream(folder / "weston.ini") << "[shell]\npanel-position=none\n";
     std::ofstream(folder / "sway.config") << "default_border normal\noutput * mode 1280x960\n";
+    PointerOffTheOutput(display);
     pid_ = fork();
     if (pid_ == 0) {
       const int log = open((folder / "compositor.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -241,6 +298,56 @@ bool TitleBarAbove(const Picture& shot, picture::Rect area, int rows) {
   return most->first != 0 && most->second * 10 >= rows * area.width * 6;
 }
 
+// The size the window host last traced for its drawable, if it has.
+std::optional<picture::Size> LastDrawable(const std::string& trace) {
+  const std::size_t last = trace.rfind("window: drawable ");
+  if (last == std::string::npos || trace.find('\n', last) == std::string::npos) return std::nullopt;
+  const char* size = trace.c_str() + last + 17;
+  const char* by = std::strchr(size, 'x');
+  if (!by) return std::nullopt;
+  return picture::Size{std::atoi(size), std::atoi(by + 1)};
+}
+
+// What a capture of the output showed: the menu at the window's drawable
+// size, where it was, and whether a title bar was above it.
+struct MenuOnOutput {
+  std::optional<picture::Size> drawable;
+  std::optional<picture::Rect> at;
+  bool titleBar = false;
+};
+
+// Captures the output until the menu lies in it, pixel for pixel, at the
+// size `drawable()` says the window is drawn at, asked anew each time (a
+// tiling compositor may give the window another size once it is up, and the
+// last one counts), and with `titleBar` until a title bar is above it too.
+// Returns what the last capture showed, which is left in `shot`.
+template <typename Drawable>
+MenuOnOutput AwaitMenu(const CompositorOutput& output, const fs::path& snapshots, Drawable drawable, bool titleBar,
+                       std::chrono::seconds timeout, Picture& shot) {
+  MenuOnOutput shown;
+  Picture expected;
+  for (const auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(200ms)) {
+    const std::optional<picture::Size> size = drawable();
+    if (!size) continue;
+    if (size != shown.drawable) expected = Expected(snapshots, "menu", *size).front();
+    shot = output.Capture();
+    shown = {size, Find(shot, expected), false};
+    shown.titleBar = shown.at && TitleBarAbove(shot, *shown.at, 12);
+    if (shown.at && (shown.titleBar || !titleBar) && drawable() == size) break;
+  }
+  return shown;
+}
+
+// Captures the output until the menu at `drawable` is no longer in it.
+bool AwaitMenuGone(const CompositorOutput& output, const fs::path& snapshots, picture::Size drawable,
+                   std::chrono::seconds timeout) {
+  const Picture expected = Expected(snapshots, "menu", drawable).front();
+  for (const auto end = Clock::now() + timeout; Clock::now() < end; std::this_thread::sleep_for(200ms)) {
+    if (!Find(output.Capture(), expected)) return true;
+  }
+  return false;
+}
+
 TEST(WaylandEndToEnd, TheWindowHasATitleBarWithAndWithoutServerSideDecorations) {
   for (const char* tool : {"Xvfb", "xdotool", "xwd", "weston"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -263,8 +370,9 @@ TEST(WaylandEndToEnd, TheWindowHasATitleBarWithAndWithoutServerSideDecorations) 
       {"weston, libdecor's title bar", DesktopCompositor::Kind::WestonDesktop, "weston", {1600, 1200}, 1,
        picture::Size{1280, 960}, true},
       // 1000x750 in the desktop's units, as on a 1280x800 desktop at scale 1,
-      // drawn in the output's pixels. (libdecor's plugin draws its title bar
-      // there cut in two, so it is not looked for.)
+      // drawn in the output's pixels. (weston places the window anywhere in
+      // the 50 units it leaves free down the output, so its title bar may
+      // stand partly above the output's top edge: it is not looked for.)
       {"weston at scale 2", DesktopCompositor::Kind::WestonDesktop, "weston", {1280, 800}, 2,
        picture::Size{2000, 1500}, false},
       {"sway, its own title bar", DesktopCompositor::Kind::Sway, "sway", {}, 1, std::nullopt, true},
@@ -277,58 +385,45 @@ TEST(WaylandEndToEnd, TheWindowHasATitleBarWithAndWithoutServerSideDecorations) 
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     DesktopCompositor compositor(c.kind, display.Name(), folder, c.output, c.scale);
     ASSERT_FALSE(compositor.Socket().empty()) << c.what << "\n" << ReadFile(folder / "compositor.log");
-    // The compositor's output: the one X window on the display (sway's has
-    // no name).
-    std::string output;
-    for (const auto end = Clock::now() + 30s; output.empty() && Clock::now() < end;) {
-      const std::string found =
-          Shell(display.Name(), "xwininfo -root -children | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*$/\\1/p'");
-      output = found.substr(0, found.find('\n'));
-      if (output.empty()) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_FALSE(output.empty()) << c.what;
+    const CompositorOutput output(display.Name(), c.scale);
+    ASSERT_TRUE(output.Found()) << c.what;
 
-    // Traced on a second run only: the first one's stderr must stay empty.
-    for (const bool trace : {false, true}) {
-      WindowRun run(compositor.ForClients(), folder / (trace ? "traced" : "quiet"), trace);
-      std::string drawable;
-      if (trace) {
-        EXPECT_NE(run.AwaitTrace("first frame", 60s), "") << c.what << "\n" << run.Stderr();
-        // A tiling compositor gives the window its size once it is up: the last one counts.
-        std::this_thread::sleep_for(2s);
-        const std::string trace = run.Stderr();
-        const std::size_t last = trace.rfind("drawable ");
-        ASSERT_NE(last, std::string::npos) << c.what << "\n" << trace;
-        drawable = trace.substr(last + 9, trace.find('\n', last) - last - 9);
-      } else {
-        std::this_thread::sleep_for(3s);
+    // Traced first, for the size the window is drawn at; then untraced, with
+    // nothing on stderr. Each run ends once its menu is on the output.
+    std::optional<picture::Size> drawable;
+    {
+      WindowRun run(compositor.ForClients(), folder / "traced", true);
+      EXPECT_NE(run.AwaitTrace("first frame", 60s), "") << c.what << "\n" << run.Stderr();
+      Picture shot;
+      const MenuOnOutput shown =
+          AwaitMenu(output, snapshots, [&] { return LastDrawable(run.Stderr()); }, c.titleBar, 60s, shot);
+      WritePpm(folder / "screenshot.ppm", shot);
+      ASSERT_TRUE(shown.at) << c.what << ": the menu is not on the compositor's output (screenshot.ppm)\n"
+                            << run.Stderr();
+      drawable = shown.drawable;
+      if (c.drawable) {
+        EXPECT_EQ(*shown.drawable, *c.drawable) << c.what;
       }
-      if (trace) {
-        const int width = std::atoi(drawable.c_str());
-        const int height = std::atoi(drawable.c_str() + drawable.find('x') + 1);
-        if (c.drawable) {
-          EXPECT_EQ((picture::Size{width, height}), *c.drawable) << c.what;
-        }
-        const Picture expected = Expected(snapshots, "menu", {width, height}).front();
-        std::optional<picture::Rect> at;
-        Picture shot;
-        for (const auto end = Clock::now() + 30s; !at && Clock::now() < end;) {
-          shot = ParseXwd(Shell(display.Name(), "xwd -silent -id " + output));
-          at = Find(shot, expected);
-          if (!at) std::this_thread::sleep_for(200ms);
-        }
-        WritePpm(folder / "screenshot.ppm", shot);
-        ASSERT_TRUE(at) << c.what << ": the menu is not on the compositor's output (screenshot.ppm)";
-        if (c.titleBar) {
-          EXPECT_TRUE(TitleBarAbove(shot, *at, 12)) << c.what << ": no title bar above the window (screenshot.ppm)";
-        }
+      if (c.titleBar) {
+        EXPECT_TRUE(shown.titleBar) << c.what << ": no title bar above the window (screenshot.ppm)";
+      }
+      run.Signal(SIGTERM);
+      EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << c.what << "\n" << run.Stderr();
+      // The next window looks the same: this one must be off the output first.
+      EXPECT_TRUE(AwaitMenuGone(output, snapshots, *drawable, 60s)) << c.what << ": the ended window stays";
+    }
+    {
+      WindowRun run(compositor.ForClients(), folder / "quiet", false);
+      Picture shot;
+      const MenuOnOutput shown = AwaitMenu(output, snapshots, [&] { return drawable; }, c.titleBar, 60s, shot);
+      EXPECT_TRUE(shown.at) << c.what << ": the untraced window's menu is not on the compositor's output";
+      if (c.titleBar) {
+        EXPECT_TRUE(shown.titleBar) << c.what << ": no title bar above the untraced window";
       }
       run.Signal(SIGTERM);
       EXPECT_EQ(run.WaitExit(30s), std::optional<int>(255)) << c.what << "\n" << run.Stderr();
       // No plugin's complaint, nothing but the end's own line.
-      if (!trace) {
-        EXPECT_EQ(run.Stderr(), "^C\n") << c.what;
-      }
+      EXPECT_EQ(run.Stderr(), "^C\n") << c.what;
     }
   }
   if (!HasFailure()) fs::remove_all(dir);  // else kept for a look
