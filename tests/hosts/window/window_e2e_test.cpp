@@ -40,9 +40,11 @@ class Desktop {
     if (layout) Shell(display_, std::string("setxkbmap ") + layout);
     return AddToKeymap(display_, kTypedCharacters);
   }
-  // Waits for the program's window and gives it the keyboard.
+  // Waits for the program's window to be on the screen (it has its name a
+  // moment before it is mapped, and only a mapped window takes the focus or
+  // can be captured) and gives it the keyboard.
   bool FindWindow() {
-    const std::string found = Shell(display_, "timeout 30 xdotool search --sync --name '^TyX Apply$'");
+    const std::string found = Shell(display_, "timeout 30 xdotool search --sync --onlyvisible --name '^TyX Apply$'");
     window_ = found.substr(0, found.find('\n'));
     if (window_.empty()) return false;
     Shell(display_, "timeout 10 xdotool windowfocus --sync " + window_);
