@@ -52,7 +52,7 @@ struct Counts {
 };
 
 // Runs the window host in a child with `environment` (NAME=value, or NAME
-// to unset), rings the bell once and waits until the beep is long over.
+// to unset), rings the bell once and waits until its audio is gone.
 // Its stderr goes to `errors`.
 std::optional<Counts> RingInAChild(const std::string& display, const std::vector<std::string>& environment,
                                    const fs::path& errors, const WindowSettings& settings = {}) {
@@ -84,10 +84,16 @@ std::optional<Counts> RingInAChild(const std::string& display, const std::vector
       counts.descriptorsBefore = Entries("/proc/self/fd");
       host->Bell();
       counts.threadsDuring = Entries("/proc/self/task");
-      // The beep plays 200 ms; the audio stops 500 ms after the bell.
-      host->PauseUntil(machine, 2000);
-      counts.threadsAfter = Entries("/proc/self/task");
-      counts.descriptorsAfter = Entries("/proc/self/fd");
+      // The beep plays 200 ms and the audio stops once it has played, 500 ms
+      // after the bell where the device takes the beep at once. A sound
+      // server's null sink may take it only at its next wake-up, up to 2 s
+      // later: from 2 s on, the audio is waited for until it is gone.
+      for (std::uint64_t ms = 2000; ms <= 10000; ms += 100) {
+        host->PauseUntil(machine, ms);
+        counts.threadsAfter = Entries("/proc/self/task");
+        counts.descriptorsAfter = Entries("/proc/self/fd");
+        if (counts.threadsAfter == counts.threadsBefore && counts.descriptorsAfter == counts.descriptorsBefore) break;
+      }
       if (write(report[1], &counts, sizeof counts) != static_cast<ssize_t>(sizeof counts)) _exit(2);
       host->Finish(machine, 0, "");
     } catch (const std::exception& error) {
@@ -203,7 +209,7 @@ Heard Listen(const std::vector<std::int16_t>& samples) {
 }
 
 TEST(WindowBell, APulseAudioNullSinkRecordsTheBeepAtItsPitchAndLength) {
-  for (const char* tool : {"Xvfb", "pulseaudio", "parec"}) {
+  for (const char* tool : {"Xvfb", "pulseaudio", "parec", "pactl"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const fs::path dir = FreshDirectory("window-bell-pulse");
@@ -225,7 +231,14 @@ TEST(WindowBell, APulseAudioNullSinkRecordsTheBeepAtItsPitchAndLength) {
     Process recorder({"parec", "--server=unix:" + socket, "--device=tyx_bell.monitor", "--format=s16le", "--rate=22050",
                       "--channels=1", "--raw", recording.string()},
                      dir / "parec.log");
-    std::this_thread::sleep_for(500ms);  // the recorder connects first
+    // The beep is rung once the recorder's stream is on the server: it would
+    // miss the beep's start otherwise.
+    const auto recorderConnected = [&] {
+      const RunResult streams = RunCommand("pactl " + ShellQuote("--server=unix:" + socket) + " list short source-outputs");
+      return streams.exitCode == 0 && !streams.output.empty();
+    };
+    for (const auto end = Clock::now() + 30s; Clock::now() < end && !recorderConnected();) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(recorderConnected()) << "the recorder did not connect: " << ReadFile(dir / "parec.log");
     VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const fs::path errors = dir / "window.stderr";
