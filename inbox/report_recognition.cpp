@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "machine/cp437.h"
+#include "inbox/rejoined_lines.h"
 #include "inbox/report_layout.h"
+#include "machine/cp437.h"
+#include "machine/escaped_text.h"
 #include "questionnaire/report_format.h"
 
 namespace tyx::inbox {
@@ -67,9 +69,11 @@ std::vector<TextLine> SplitLines(std::string_view text) {
   return lines;
 }
 
+using ReportText = std::array<std::string, kReportLineCount>;
+
 // The 22 lines taken from the text, still in the text's character set.
 struct Block {
-  std::array<std::string, kReportLineCount> lines;
+  ReportText lines;
   bool lineEndsChanged = false;
   bool rewrapped = false;
 };
@@ -87,6 +91,12 @@ Recognition Refused(const Refusal& refusal) {
 }
 
 std::string LineName(int number) { return "line " + std::to_string(number); }
+
+// A flowed sender puts a space before every line that begins with one.
+std::string_view Unstuffed(std::string_view line, bool stuffed) {
+  if (stuffed && !line.empty() && line.front() == ' ') line.remove_prefix(1);
+  return line;
+}
 
 std::string RightTrimmed(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -120,11 +130,9 @@ class BlockReader {
   }
 
   std::size_t Next() const { return next_; }
+  bool Stuffed() const { return stuffed_; }
 
-  std::string_view Unstuffed(std::string_view line) const {
-    if (stuffed_ && !line.empty() && line.front() == ' ') line.remove_prefix(1);
-    return line;
-  }
+  std::string_view Unstuffed(std::string_view line) const { return inbox::Unstuffed(line, stuffed_); }
 
  private:
   std::string Take() {
@@ -147,11 +155,38 @@ class BlockReader {
   Block& block_;
 };
 
-// The block's lines as code page 437 bytes.
-std::optional<Refusal> ToCp437(const TextForm& form, Block& block, bool& fromUtf8) {
+// A character code page 437 lacks, named and quoted safely.
+Refusal Lacking(int number, char32_t cp) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+  std::string character;
+  AppendUtf8(character, cp);
+  return Refusal{LineName(number) + " holds the character " + hex + " (" + QuotedText(character) +
+                     "), which code page 437 does not have",
+                 true};
+}
+
+// One line of UTF-8 text as code page 437 bytes.
+std::optional<Refusal> Utf8LineToCp437(int number, std::string& line) {
+  std::string bytes;
+  std::size_t at = 0;
+  char32_t cp = 0;
+  while (at < line.size()) {
+    if (!DecodeUtf8(line, at, cp)) return Refusal{LineName(number) + " is not valid UTF-8", true};
+    const std::optional<std::uint8_t> code = UnicodeToCp437(cp);
+    if (!code) return Lacking(number, cp);
+    bytes.push_back(static_cast<char>(*code));
+  }
+  line = std::move(bytes);
+  return std::nullopt;
+}
+
+// The report's lines as code page 437 bytes; `converted` when they were
+// not already.
+std::optional<Refusal> ToCp437(const TextForm& form, ReportText& lines, bool& converted) {
   std::string all;
-  for (const std::string& line : block.lines) all += line;
-  fromUtf8 = false;
+  for (const std::string& line : lines) all += line;
+  converted = false;
   if (IsAscii(all)) return std::nullopt;
   TextCharset charset = form.charset;
   if (charset == TextCharset::Undeclared) {
@@ -161,41 +196,156 @@ std::optional<Refusal> ToCp437(const TextForm& form, Block& block, bool& fromUtf
     }
     charset = TextCharset::Cp437;
   }
+  if (charset == TextCharset::Other && !form.undecodable.empty()) return Refusal{form.undecodable, true};
   if (charset == TextCharset::Ascii || charset == TextCharset::Other) {
     return Refusal{"it is in a character set other than UTF-8 or code page 437, so its characters beyond ASCII "
                    "cannot be told",
                    true};
   }
   if (charset == TextCharset::Cp437) return std::nullopt;
-  fromUtf8 = true;
+  converted = true;
   for (int number = 1; number <= kReportLineCount; ++number) {
-    std::string& line = block.lines[number - 1];
-    std::string bytes;
-    std::size_t at = 0;
-    char32_t cp = 0;
-    while (at < line.size()) {
-      if (!DecodeUtf8(line, at, cp)) return Refusal{LineName(number) + " is not valid UTF-8", true};
-      const std::optional<std::uint8_t> code = UnicodeToCp437(cp);
-      if (!code) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-        return Refusal{LineName(number) + " holds the character " + hex + ", which code page 437 does not have",
-                       true};
-      }
-      bytes.push_back(static_cast<char>(*code));
-    }
-    line = std::move(bytes);
+    if (auto refusal = Utf8LineToCp437(number, lines[number - 1])) return refusal;
   }
   return std::nullopt;
 }
 
-std::string Undone(const Block& block, bool fromUtf8) {
+std::string Undone(bool lineEndsChanged, bool rewrapped, bool converted, const TextForm& form) {
   std::string undone;
   const auto add = [&undone](const char* what) { undone += (undone.empty() ? "" : ", ") + std::string(what); };
-  if (block.lineEndsChanged) add("line ends");
-  if (block.rewrapped) add("re-wrapped lines");
-  if (fromUtf8) add("UTF-8");
+  if (lineEndsChanged) add("line ends");
+  if (rewrapped) add("re-wrapped lines");
+  if (converted) add(form.decoded ? "character set" : "UTF-8");
   return undone;
+}
+
+std::string Joined(const ReportText& lines) {
+  std::string report;
+  for (const std::string& line : lines) report += line + std::string(kCrLf);
+  return report;
+}
+
+// Whether `line`, in the text's characters, reads as report line `number`:
+// it is put among the lines of a report that reads, and read.
+bool FitsLine(int number, const std::string& line, const TextForm& form) {
+  std::string bytes = line;
+  if (form.charset == TextCharset::Utf8) {
+    if (Utf8LineToCp437(number, bytes)) return false;
+  } else if ((form.charset == TextCharset::Ascii || form.charset == TextCharset::Other) && !IsAscii(bytes)) {
+    return false;
+  }
+  static const std::vector<std::string> kReport = ReportLines(ApplicationRecord{});
+  std::string report;
+  for (int i = 0; i < kReportLineCount; ++i) report += i == number - 1 ? bytes + std::string(kCrLf) : kReport[i];
+  return ReadReport(report).record.has_value();
+}
+
+// A record read from text; the page's mail text shows code 0 (an extended
+// key) as a space, like the space key, whatever character set the mail then
+// says it is in.
+Recognition Accepted(ApplicationRecord record, std::string undone, bool wholeFile) {
+  if (!wholeFile && record.internetAccessKey == ' ') {
+    return Refused({LineName(17) + ": the Y/N key shows as a space, which the text cannot tell from an extended key",
+                    true});
+  }
+  Recognition result;
+  result.record = std::move(record);
+  result.recovered = true;
+  result.undone = std::move(undone);
+  return result;
+}
+
+// The text read again with the lines a mail program broke joined back, for
+// text whose lines as they stand are not the report. Nothing when no way of
+// joining gave anything to say.
+std::optional<Recognition> RecoverRewrapped(const std::vector<TextLine>& lines, const TextForm& form, bool stuffed,
+                                            std::size_t second, std::size_t third) {
+  WrappedText wrapped;
+  for (const TextLine& line : lines) wrapped.lines.push_back(Unstuffed(line.text, stuffed));
+  wrapped.second = second;
+  wrapped.third = third;
+  wrapped.flowed = form.flowed;
+  wrapped.delSp = form.delSp;
+  wrapped.utf8 = form.charset == TextCharset::Utf8;
+  const Rejoinings found =
+      RejoinBrokenLines(wrapped, [&form](int number, const std::string& line) { return FitsLine(number, line, form); });
+
+  struct Reading {
+    ApplicationRecord record;
+    const Rejoining* way = nullptr;
+    bool converted = false;
+  };
+  std::vector<Reading> readings;
+  std::optional<Refusal> doubt;    // a way that reads as a report, though how cannot be told
+  std::optional<Refusal> charset;  // a way whose characters are not the report's
+  std::optional<Refusal> noWidth;  // a way that reads as a report, but no re-wrapping breaks so
+  using Verdict = Rejoining::Verdict;
+  for (const Rejoining& way : found.ways) {
+    const std::string broken = LineName(way.brokenLine);
+    switch (way.verdict) {
+      case Verdict::Read:
+        for (ReportText text : way.readings) {
+          text[1] = LineStartOf(2).text;
+          bool converted = false;
+          if (auto refusal = ToCp437(form, text, converted)) {
+            if (!charset) charset = std::move(refusal);
+            continue;
+          }
+          ReportReading reading = ReadReport(Joined(text));
+          if (!reading.record) continue;
+          const bool known = std::any_of(readings.begin(), readings.end(),
+                                         [&](const Reading& seen) { return seen.record == *reading.record; });
+          if (!known) readings.push_back({*reading.record, &way, converted});
+        }
+        break;
+      case Verdict::SpacesUncounted:
+        if (!doubt) {
+          doubt = Refusal{broken + " is broken in two, and the mail program that broke it may have removed spaces "
+                                   "where it did: whether none, one or more stood there cannot be told; the report "
+                                   "attached as a file is read exactly",
+                          true};
+        }
+        break;
+      case Verdict::SpacesBothSides:
+        if (!doubt) {
+          doubt = Refusal{broken + " is broken in two between spaces, which a mail program may have kept, moved or "
+                                   "added: what stood there cannot be told",
+                          true};
+        }
+        break;
+      case Verdict::MailboxFrom:
+        if (!doubt) doubt = Refusal{broken + " goes on in a line that a mailbox may have changed (\">From \")", true};
+        break;
+      case Verdict::NoWidth:
+        if (!noWidth) {
+          noWidth = Refusal{broken + " goes on in the next line, but not where a mail program re-wrapping the text at "
+                                     "one width breaks lines: how to join it cannot be told",
+                            true};
+        }
+        break;
+    }
+  }
+  if (!doubt && found.tooMany && (!readings.empty() || charset || noWidth)) {
+    doubt = Refusal{"its lines can be joined back into a report in more ways than are looked at", true};
+  }
+  if (doubt) return Refused(*doubt);
+  if (readings.size() > 1) {
+    return Refused({LineName(readings[0].way->brokenLine) +
+                        " is broken in two, and joined back it reads as more than one report (the space that ends "
+                        "a broken line may be the answer's own or one a mail program added): which the applicant "
+                        "wrote cannot be told",
+                    true});
+  }
+  if (readings.size() == 1) {
+    const Rejoining& way = *readings[0].way;
+    bool lineEndsChanged = false;
+    for (std::size_t i = second; i < way.end; ++i) lineEndsChanged = lineEndsChanged || !lines[i].crLf;
+    const bool rewrapped = way.end - third > static_cast<std::size_t>(kReportLineCount - 2);
+    return Accepted(readings[0].record, Undone(lineEndsChanged, rewrapped, readings[0].converted, form), false);
+  }
+  if (charset) return Refused(*charset);
+  if (noWidth) return Refused(*noWidth);
+  return std::nullopt;
 }
 
 constexpr std::size_t kBrokenLineClue = 20;
@@ -250,37 +400,39 @@ Recognition Recover(std::string_view text, const TextForm& form, bool wholeFile)
   if (wholeFile && (*anchor != 1 || !lines[0].text.empty())) {
     return Refused({"it does not begin as a report: " + LineName(1) + " should be empty", true});
   }
-  for (int number = 3; number <= kReportLineCount; ++number) {
-    if (const auto refusal = reader->TakeLine(number, block.lines[number - 1])) return Refused(*refusal);
+  const std::size_t third = reader->Next();
+  // Why the text's lines, one for each of the report's, are not the report.
+  std::optional<Refusal> asTheyStand;
+  bool converted = false;
+  for (int number = 3; number <= kReportLineCount && !asTheyStand; ++number) {
+    asTheyStand = reader->TakeLine(number, block.lines[number - 1]);
   }
-  if (wholeFile && reader->Next() < lines.size()) {
-    return Refused({"more text follows the report's last line", true});
+  if (!asTheyStand) {
+    if (wholeFile && reader->Next() < lines.size()) {
+      return Refused({"more text follows the report's last line", true});
+    }
+    asTheyStand = ToCp437(form, block.lines, converted);
+    // In a file its lines are the report's; in text they may not be, and
+    // the line named is found again below.
+    if (asTheyStand && wholeFile) return Refused(*asTheyStand);
   }
-  bool fromUtf8 = false;
-  if (const auto refusal = ToCp437(form, block, fromUtf8)) return Refused(*refusal);
-
-  std::string report;
-  for (const std::string& line : block.lines) report += line + std::string(kCrLf);
-  ReportReading reading = ReadReport(report);
-  if (!reading.record) {
+  if (!asTheyStand) {
+    ReportReading reading = ReadReport(Joined(block.lines));
+    if (reading.record) {
+      return Accepted(std::move(*reading.record), Undone(block.lineEndsChanged, block.rewrapped, converted, form),
+                      wholeFile);
+    }
     std::string why = LineName(reading.line) + ": " + reading.reason;
     const auto isLong = [&](int number) { return block.lines[number - 1].size() >= kLongLine; };
     if (!form.flowed && reading.line > 2 && (isLong(reading.line) || isLong(reading.line - 1))) {
       why += " (a mail program may have broken a long line in two)";
     }
-    return Refused({why, true});
+    asTheyStand = Refusal{why, true};
   }
-  // The page's mail text shows code 0 (an extended key) as a space, like
-  // the space key, whatever character set the mail then says it is in.
-  if (!wholeFile && reading.record->internetAccessKey == ' ') {
-    return Refused({LineName(17) + ": the Y/N key shows as a space, which the text cannot tell from an extended key",
-                    true});
+  if (!wholeFile) {
+    if (auto rewrapped = RecoverRewrapped(lines, form, reader->Stuffed(), *anchor, third)) return *rewrapped;
   }
-  Recognition result;
-  result.record = std::move(reading.record);
-  result.recovered = true;
-  result.undone = Undone(block, fromUtf8);
-  return result;
+  return Refused(*asTheyStand);
 }
 
 }  // namespace

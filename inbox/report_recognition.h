@@ -20,7 +20,7 @@ enum class TextCharset {
   Ascii,       // us-ascii
   Utf8,        // the report's characters as their Unicode pictures
   Cp437,       // ibm437, cp437: the report's own bytes
-  Other,       // any other set: only ASCII can be read from it
+  Other,       // any other set: read once decoded into UTF-8 (TextForm::decoded), else only its ASCII
 };
 
 // A charset name, in any letter case.
@@ -30,13 +30,19 @@ struct TextForm {
   TextCharset charset = TextCharset::Undeclared;
   bool flowed = false;  // format=flowed: a line that ends in a space goes on in the next
   bool delSp = false;   // delsp=yes: that space is not the text's own
+  // Text that came in another character set and was decoded into UTF-8
+  // (`charset` is then Utf8); what it undid is marked "character set".
+  bool decoded = false;
+  // Why a text in another set (TextCharset::Other) could not be decoded;
+  // its characters beyond ASCII are refused with this reason.
+  std::string undecodable;
 };
 
 struct Recognition {
   std::optional<ApplicationRecord> record;
   // Read back from text whose bytes were changed or that came in a mail's
-  // text; `undone` names what was undone ("line ends", "UTF-8", "re-wrapped
-  // lines"), empty when nothing needed undoing.
+  // text; `undone` names what was undone ("line ends", "re-wrapped lines",
+  // "UTF-8", "character set"), empty when nothing needed undoing.
   bool recovered = false;
   std::string undone;
   // Not a report: why, in plain words. `damaged` when its fixed lines show
@@ -53,7 +59,9 @@ inline constexpr std::size_t kMostReportBytes = 4096;
 // the report exactly, or the report whose line ends a tool changed.
 Recognition RecogniseReport(std::string_view bytes);
 
-// A mail's text, in which the report may stand among other lines.
+// A mail's text, in which the report may stand among other lines. Lines a
+// mail program broke are joined back where only one way of joining them
+// reads as a report (inbox/rejoined_lines.h).
 Recognition RecoverReportFromText(std::string_view text, const TextForm& form);
 
 }  // namespace tyx::inbox

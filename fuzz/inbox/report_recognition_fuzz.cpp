@@ -2,7 +2,9 @@
 // exactly writes the very bytes read, and every record is one the report's
 // format writes and reads back. And answers made from the input, written
 // as a report and as the page's mail text (optionally with its line ends
-// changed): read back as they were, or refused, never as other answers.
+// changed, and its lines re-wrapped as a mail program does at a width):
+// read back as they were, or refused, never as other answers.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "inbox/report_recognition.h"
 #include "machine/cp437.h"
 #include "questionnaire/report_format.h"
+#include "tests/inbox/rewrapping.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ void AnyBytes(std::string_view bytes) {
   form.charset = static_cast<TextCharset>(choice % 5);
   form.flowed = choice & 8;
   form.delSp = choice & 16;
+  form.decoded = choice & 32;
+  if (choice & 64) form.undecodable = "it could not be decoded";
   for (const Recognition& recognition : {file, RecoverReportFromText(bytes, form)}) {
     if (recognition.record.has_value() == !recognition.reason.empty()) std::abort();
     if (recognition.record && ReadReport(FormatReport(*recognition.record)).record != recognition.record) std::abort();
@@ -34,12 +39,16 @@ void AnyBytes(std::string_view bytes) {
 
 // The answers: the input cut at each 0xFF, every byte below 32 made a
 // space, as the line editor stores them.
+std::array<AnswerText*, 13> Answers(ApplicationRecord& record) {
+  return {&record.handle,  &record.handleAbbreviation, &record.country,  &record.age,
+          &record.sex,     &record.presentAffiliations, &record.pastAffiliations,
+          &record.applyingFor, &record.experienceDuration, &record.reason1, &record.reason2,
+          &record.reason3, &record.contact};
+}
+
 ApplicationRecord RecordFrom(std::string_view bytes) {
   ApplicationRecord record;
-  AnswerText* answers[] = {&record.handle,  &record.handleAbbreviation, &record.country,  &record.age,
-                           &record.sex,     &record.presentAffiliations, &record.pastAffiliations,
-                           &record.applyingFor, &record.experienceDuration, &record.reason1, &record.reason2,
-                           &record.reason3, &record.contact};
+  const std::array<AnswerText*, 13> answers = Answers(record);
   std::size_t field = 0;
   for (const char c : bytes) {
     if (static_cast<std::uint8_t>(c) == 0xFF) {
@@ -53,15 +62,33 @@ ApplicationRecord RecordFrom(std::string_view bytes) {
   return record;
 }
 
+// The input's second byte says whether, and how, the text is re-wrapped
+// (which program, counting bytes or characters); its third, at what width.
 void KnownAnswers(std::string_view bytes) {
-  const ApplicationRecord record = RecordFrom(bytes);
+  const std::uint8_t how = bytes.size() < 2 ? 0 : static_cast<std::uint8_t>(bytes[1]);
+  const bool rewrapped = how & 1;
+  const auto wrapper = static_cast<rewrapping::Wrapper>((how >> 1) % 4);
+  const bool inBytes = how & 8;
+  const std::size_t width = 40 + (bytes.size() < 3 ? 32 : static_cast<std::uint8_t>(bytes[2]) % 61);
+  ApplicationRecord record = RecordFrom(bytes);
+  // Where textwrap breaks a line at the spaces that end it, they go
+  // without a trace: no text can show them.
+  if (rewrapped && wrapper == rewrapping::Wrapper::RemovingChunks) {
+    for (AnswerText* answer : Answers(record)) {
+      while (!answer->empty() && answer->back() == ' ') answer->pop_back();
+    }
+  }
   const std::string report = FormatReport(record);
   const Recognition exact = RecogniseReport(report);
   if (!exact.record || *exact.record != record || exact.recovered) std::abort();
-  std::string text;
   const bool lineFeeds = !bytes.empty() && (bytes[0] & 1);
+  std::string text;
   for (const std::string& line : ReportLines(record)) {
-    text += Cp437ToUtf8(line.substr(0, line.size() - 2)) + (lineFeeds ? "\n" : "\r\n");
+    const std::string utf8 = Cp437ToUtf8(line.substr(0, line.size() - 2));
+    for (const std::string& piece : rewrapped ? rewrapping::Rewrapped(utf8, wrapper, width, true, inBytes)
+                                              : std::vector<std::string>{utf8}) {
+      text += piece + (lineFeeds ? "\n" : "\r\n");
+    }
   }
   TextForm form;
   form.charset = TextCharset::Utf8;
