@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "inbox/collect/declared_charset.h"
 #include "inbox/collect/zip_reader.h"
 #include "machine/escaped_text.h"
 
@@ -89,6 +91,30 @@ std::string Decoded(GMimePart* part, std::size_t most, std::size_t countUpTo, st
   return bytes;
 }
 
+bool IsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A report attached as text in a declared character set is read both ways:
+// its bytes as the program wrote them (a mail program names a set for a file
+// it did not change), and as text in that set (one that converted it). One
+// reading is taken; two that give other answers are refused.
+Recognition AttachedAsText(Recognition asWritten, const std::string& bytes, const std::string& charset) {
+  const TextCharset set = CharsetNamed(charset);
+  const bool otherThanTheReports = set == TextCharset::Utf8 || set == TextCharset::Other;
+  if (asWritten.record && (!otherThanTheReports || IsAscii(bytes))) return asWritten;
+  const DeclaredText declared = InDeclaredCharset(bytes, charset);
+  Recognition asText = RecoverReportFromText(declared.text, declared.form);
+  if (!asWritten.record) return asText.record ? asText : asWritten;
+  if (!asText.record || *asText.record == *asWritten.record) return asWritten;
+  Recognition refused;
+  refused.damaged = true;
+  refused.reason = "it is attached as text in the character set " + QuotedText(charset) +
+                   ", and its characters beyond ASCII read as other answers in that set than in code page 437, "
+                   "the report's own: it cannot be told which it is";
+  return refused;
+}
+
 bool IsZipName(std::string_view name) {
   return name.size() >= 4 && (name.substr(name.size() - 4) == ".zip" || name.substr(name.size() - 4) == ".ZIP" ||
                               name.substr(name.size() - 4) == ".Zip");
@@ -135,14 +161,13 @@ class PartWalk {
 
     if (!attachment && isText && g_ascii_strcasecmp(subtype.c_str(), "plain") == 0) {
       std::int64_t size = 0;
-      const std::string text = Decoded(part, kMostTextBytes, kMostTextBytes, size);
-      TextForm form;
-      form.charset = CharsetNamed(charset);
+      DeclaredText declared = InDeclaredCharset(Decoded(part, kMostTextBytes, kMostTextBytes, size), charset);
+      TextForm& form = declared.form;
       form.flowed = g_ascii_strcasecmp(Text(g_mime_object_get_content_type_parameter(object, "format")).c_str(),
                                        "flowed") == 0;
       form.delSp = g_ascii_strcasecmp(Text(g_mime_object_get_content_type_parameter(object, "delsp")).c_str(),
                                       "yes") == 0;
-      Recognition recognition = RecoverReportFromText(text, form);
+      Recognition recognition = RecoverReportFromText(declared.text, form);
       if (recognition.record || recognition.damaged) reading_.findings.push_back({"text", std::move(recognition)});
       return;
     }
@@ -166,12 +191,7 @@ class PartWalk {
     reading_.attachments.push_back({name, size});
     if (report) {
       Recognition recognition = RecogniseReport(bytes);
-      if (!recognition.record && isText) {
-        TextForm form;
-        form.charset = CharsetNamed(charset);
-        Recognition fromText = RecoverReportFromText(bytes, form);
-        if (fromText.record) recognition = std::move(fromText);
-      }
+      if (isText) recognition = AttachedAsText(std::move(recognition), bytes, charset);
       reading_.findings.push_back({"attachment " + name, std::move(recognition)});
     } else if (zip) {
       ZipReading archive = ReadZip(bytes);

@@ -54,12 +54,40 @@ TEST(MailReader, TheReportInTheTextIsRecoveredAndMarked) {
     EXPECT_EQ(*reading.findings[0].recognition.record, kZark);
     EXPECT_TRUE(reading.findings[0].recognition.recovered);
   }
-  // A text in another character set is refused with the reason.
-  const MailReading latin = ReadMailMessage(Message("3@example.org", FormatReport(kZark), {},
-                                                    "text/plain; charset=iso-8859-1"));
-  ASSERT_EQ(latin.findings.size(), 1u);
-  EXPECT_FALSE(latin.findings[0].recognition.record);
-  EXPECT_NE(latin.findings[0].recognition.reason.find("character set"), std::string::npos);
+}
+
+// A text in another character set is read as that set has it, and then as
+// code page 437; what neither has is refused, named.
+TEST(MailReader, ATextInAnotherCharacterSetIsDecodedByIt) {
+  std::string latin = FormatReport(kZark);  // "été" in ISO-8859-1 and windows-1252 alike
+  latin.replace(latin.find("\x82t\x82"), 3, "\xE9t\xE9");
+  std::string undefined = latin;
+  undefined.replace(undefined.find("\xE9t"), 1, "\x81");
+  struct Case {
+    const char* type;
+    std::string text;
+    std::string reasonHas;  // empty: read as typed
+  } cases[] = {
+      {"text/plain; charset=iso-8859-1", latin, ""},
+      {"text/plain; charset=\"Windows-1252\"; format=flowed", Unix(latin), ""},
+      {"text/plain; charset=iso-8859-1", FormatReport(kZark),
+       "line 16 holds the character U+0082 (\"\\xc2\\x82\"), which code page 437 does not have"},
+      {"text/plain; charset=windows-1252", undefined, "byte 399 (0x81) is not a character of that set"},
+      {"text/plain; charset=x-martian", latin, "\"x-martian\", which this system cannot decode"},
+  };
+  for (const Case& c : cases) {
+    const MailReading reading = ReadMailMessage(Message("3@example.org", c.text, {}, c.type));
+    ASSERT_EQ(reading.findings.size(), 1u) << c.type;
+    const Recognition& found = reading.findings[0].recognition;
+    if (c.reasonHas.empty()) {
+      ASSERT_TRUE(found.record) << c.type << ": " << found.reason;
+      EXPECT_EQ(*found.record, kZark);
+      EXPECT_NE(found.undone.find("character set"), std::string::npos) << found.undone;
+    } else {
+      EXPECT_FALSE(found.record) << c.type;
+      EXPECT_NE(found.reason.find(c.reasonHas), std::string::npos) << c.type << ": " << found.reason;
+    }
+  }
 }
 
 TEST(MailReader, AReportInAnAttachedZipOrAForwardedMessageIsFound) {
