@@ -10,30 +10,33 @@ namespace tyx::picture {
 std::vector<AxisTap> ScaleAxis(int source, int output) {
   std::vector<AxisTap> taps(static_cast<std::size_t>(std::max(output, 0)));
   if (source <= 0 || output <= 0) return taps;
+  for (int i = 0; i < output; ++i) taps[static_cast<std::size_t>(i)] = ScaleAxisAt(source, output, i);
+  return taps;
+}
+
+AxisTap ScaleAxisAt(int source, int output, int i) {
   const long long s = source;
   const long long d = output;
-  for (long long i = 0; i < d; ++i) {
-    AxisTap& tap = taps[static_cast<std::size_t>(i)];
-    if (d < s) {
-      tap.first = tap.second = static_cast<int>(((2 * i + 1) * s) / (2 * d));
-      continue;
-    }
-    // In units where one source pixel is d long, output pixel i covers
-    // [i*s, (i+1)*s): at most two source pixels, as s <= d.
-    const long long first = i * s / d;
-    const long long spill = (i + 1) * s - (first + 1) * d;  // the part beyond the first pixel's edge
-    long long weight = spill > 0 ? (spill * 256 + s / 2) / s : 0;
-    tap.first = static_cast<int>(first);
-    tap.second = tap.first;
-    if (weight >= 256) {
-      tap.first = tap.second = static_cast<int>(first + 1);
-      weight = 0;
-    } else if (weight > 0) {
-      tap.second = static_cast<int>(first + 1);
-    }
-    tap.weight = static_cast<int>(weight);
+  AxisTap tap;
+  if (d < s) {
+    tap.first = tap.second = static_cast<int>(((2 * i + 1) * s) / (2 * d));
+    return tap;
   }
-  return taps;
+  // In units where one source pixel is d long, output pixel i covers
+  // [i*s, (i+1)*s): at most two source pixels, as s <= d.
+  const long long first = i * s / d;
+  const long long spill = (i + 1) * s - (first + 1) * d;  // the part beyond the first pixel's edge
+  long long weight = spill > 0 ? (spill * 256 + s / 2) / s : 0;
+  tap.first = static_cast<int>(first);
+  tap.second = tap.first;
+  if (weight >= 256) {
+    tap.first = tap.second = static_cast<int>(first + 1);
+    weight = 0;
+  } else if (weight > 0) {
+    tap.second = static_cast<int>(first + 1);
+  }
+  tap.weight = static_cast<int>(weight);
+  return tap;
 }
 
 std::uint32_t BlendColours(std::uint32_t a, std::uint32_t b, int weight) {

@@ -35,6 +35,8 @@ struct AxisTap {
 // neighbour is not. Shrinking (a window smaller than the picture) samples
 // the source pixel under each output pixel's centre.
 std::vector<AxisTap> ScaleAxis(int source, int output);
+// The same for output pixel i alone (0 <= i < output).
+AxisTap ScaleAxisAt(int source, int output, int i);
 
 // Scales palette-indexed frames into 0xRRGGBB pixels, blending the VGA
 // palette's colours per channel: first along each row, then between rows,

@@ -69,12 +69,7 @@ TextWindow FollowCursor(const Machine& machine, const TextWindow& previous, int 
   return view;
 }
 
-TextWindow FollowText(const Machine& machine, int columns, int width, int height) {
-  TextWindow view;
-  view.columns = std::clamp(columns, 1, kGraphicsColumns);
-  view.rows = RowsThatFit(VideoMode::Graphics, view.columns, width, height, kGraphicsRows);
-  const std::vector<TextRun>& runs = machine.pixels.runs;
-  if (runs.empty()) return view;
+TextCells CellsOfText(const std::vector<TextRun>& runs) {
   int left = kGraphicsColumns * kCellWidth, top = kGraphicsRows * kCellWidth, right = 0, bottom = 0;
   for (const TextRun& run : runs) {
     // What shows of it: not the spaces around it.
@@ -86,12 +81,23 @@ TextWindow FollowText(const Machine& machine, int columns, int width, int height
     right = std::max(right, run.left + static_cast<int>(end) * kCellWidth);
     bottom = std::max(bottom, run.top + kCellWidth);
   }
-  if (right <= left) return view;
+  if (right <= left) return {};
   // Whole cells around the text.
-  const int firstColumn = left / kCellWidth, endColumn = (right + kCellWidth - 1) / kCellWidth;
-  const int firstRow = top / kCellWidth, endRow = (bottom + kCellWidth - 1) / kCellWidth;
-  view.column = Place(view.columns, kGraphicsColumns, firstColumn, endColumn);
-  view.row = Place(view.rows, kGraphicsRows, firstRow, endRow);
+  return {left / kCellWidth, (right + kCellWidth - 1) / kCellWidth, top / kCellWidth,
+          (bottom + kCellWidth - 1) / kCellWidth};
+}
+
+TextWindow FollowText(const Machine& machine, int columns, int width, int height) {
+  return FollowText(CellsOfText(machine.pixels.runs), columns, width, height);
+}
+
+TextWindow FollowText(const TextCells& text, int columns, int width, int height) {
+  TextWindow view;
+  view.columns = std::clamp(columns, 1, kGraphicsColumns);
+  view.rows = RowsThatFit(VideoMode::Graphics, view.columns, width, height, kGraphicsRows);
+  if (text.Empty()) return view;
+  view.column = Place(view.columns, kGraphicsColumns, text.firstColumn, text.endColumn);
+  view.row = Place(view.rows, kGraphicsRows, text.firstRow, text.endRow);
   return view;
 }
 

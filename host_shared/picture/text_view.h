@@ -3,6 +3,8 @@
 // legibly (a phone): a window of columns x rows cells that follows the
 // cursor, moving in steps so that the prompt and the answer stay in view and
 // typing does not move it with every key.
+#include <vector>
+
 #include "machine/frame.h"
 #include "machine/machine.h"
 
@@ -30,11 +32,26 @@ int FollowInSteps(int previous, int window, int total, int first, int last);
 // from its first character (the prompt) to the cursor.
 TextWindow FollowCursor(const Machine& machine, const TextWindow& previous, int columns, int width, int height);
 
+// The cells of the graphics screen (8x8) around the text drawn on it, not
+// the spaces around it: columns [firstColumn, endColumn), rows [firstRow,
+// endRow). Empty where no text shows.
+struct TextCells {
+  int firstColumn = 0;
+  int endColumn = 0;
+  int firstRow = 0;
+  int endRow = 0;
+  bool Empty() const { return endColumn <= firstColumn; }
+  bool operator==(const TextCells&) const = default;
+};
+TextCells CellsOfText(const std::vector<TextRun>& runs);
+
 // The window onto the graphics screen that shows `columns` columns of 8x8
 // cells and as many rows as fit in an area `width` x `height`, placed where
 // the text drawn on it is: that text centred where it fits, else from its
 // top left corner (the rest a pan away).
 TextWindow FollowText(const Machine& machine, int columns, int width, int height);
+// The same for text in `text` (CellsOfText's).
+TextWindow FollowText(const TextCells& text, int columns, int width, int height);
 
 // The pixels of `frame` under `window` (cells of 8 pixels wide and the
 // mode's glyph height).
