@@ -9,8 +9,8 @@
 
 extern "C" {
 
-// The pixels stay valid until the next call. `columns`: the zoomed page's
-// window (0: the whole picture).
+// The pixels stay valid until the next call; null where the canvas has no
+// room for a picture. `columns`: the zoomed page's window (0: the whole picture).
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* tyx_first_picture(int width, int height, int columns) {
   static tyx::web::CanvasPixels pixels;
   return tyx::web::DrawFirstPicture(tyx::web::FirstPictureScreen(), pixels, width, height, columns);

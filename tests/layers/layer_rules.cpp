@@ -79,7 +79,7 @@ const std::vector<Room>& ProjectRooms() {
        {"machine/", "host_shared/picture/", "host_shared/terminal/", "host_shared/posix/", "host_shared/line/",
         "questionnaire/", "app/", "hosts/headless/", "hosts/window/", "hosts/terminal/", "hosts/door/", "hosts/web/"},
        false},
-      {"tools/", {"machine/", "host_shared/posix/", "questionnaire/", "app/"}, false},
+      {"tools/", {"machine/", "host_shared/picture/", "host_shared/posix/", "questionnaire/", "app/"}, false},
       // The inbox: its screens and rules portable, its database and
       // collectors (SQLite, libarchive, GMime, POSIX) below them in rooms of
       // their own, its executable beside the applicant program's.

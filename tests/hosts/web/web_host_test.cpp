@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_screen.h"
+#include "app/program.h"
 #include "app/program_session.h"
 #include "host_shared/picture/picture_fit.h"
 #include "host_shared/picture/picture_scaler.h"
+#include "host_shared/picture/text_view.h"
 #include "hosts/web/first_picture.h"
 #include "hosts/web/page_announcer.h"
 #include "hosts/web/page_file_system.h"
@@ -101,22 +104,57 @@ TEST(WebHost, MenuWaitsForKeysWithoutATimerAndDrawsOpaqueCanvasPixels) {
   EXPECT_EQ(rig.page.finished, (std::pair<int, std::string>{0, ""}));
 }
 
+// The menu's screen as the program draws it at start-up.
+Machine MenuScreen() {
+  WebRig rig;
+  ProgramSession session(rig.host, rig.files, rig.output);
+  StartProgram(session.program());
+  DrawMenuScreen(session.graphics());
+  return session.machine();
+}
+
+// The menu's canvas as the program draws it on the web host, width x
+// height device pixels showing `columns` columns (0: all).
+std::vector<std::uint32_t> ProgramsMenu(int width, int height, int columns = 0) {
+  WebRig rig;
+  rig.page.At(1, [&] {
+    rig.host.Resize(width, height);
+    rig.host.SetView(columns);
+  });
+  std::vector<std::uint32_t> menu;
+  rig.page.At(4000, [&] { menu = rig.page.canvas; });
+  rig.Type(5000, "q");
+  EXPECT_EQ(rig.Run(), 0);
+  return menu;
+}
+
+TEST(WebHost, TheFirstPictureIsTheProgramsMenuBuiltIn) {
+  // The screen built into the first picture's module is the program's menu:
+  // every pixel, and where its text is.
+  const Machine menu = MenuScreen();
+  const FirstScreen first = FirstPictureScreen();
+  ASSERT_EQ(first.picture.width, kGraphicsWidth);
+  ASSERT_EQ(first.picture.height, kGraphicsHeight);
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    const std::uint16_t* run = first.picture.runs + first.picture.rowStarts[first.picture.order[y]];
+    for (int x = 0; x < kGraphicsWidth; ++x) {
+      if (x >= (*run & ((1 << RunPicture::kEndBits) - 1))) ++run;
+      ASSERT_EQ(*run >> RunPicture::kEndBits, menu.pixels.At(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(first.text, picture::CellsOfText(menu.pixels.runs));
+}
+
 TEST(WebHost, TheMenusCanvasIsTheScaledPictureWithBarsAndTheFirstPictureIsTheSame) {
   // Every pixel of the program's menu on the canvas: the shared scaler's
   // picture in canvas order, black bars beside it (a wide canvas) or above
   // and below (a tall one). The page's first picture, drawn while the
-  // program loads, must be the very same pixels.
+  // program loads, must be the very same pixels, at any size.
   for (const picture::Size size : {picture::Size{800, 600}, picture::Size{900, 500}, picture::Size{500, 700}}) {
-    WebRig rig;
-    rig.page.At(1, [&] { rig.host.Resize(size.width, size.height); });
-    std::vector<std::uint32_t> menu;
-    rig.page.At(4000, [&] { menu = rig.page.canvas; });
-    rig.Type(5000, "q");
-    EXPECT_EQ(rig.Run(), 0);
-
+    const std::vector<std::uint32_t> menu = ProgramsMenu(size.width, size.height);
     const picture::Rect area = picture::FitPicture(size);
     std::vector<std::uint32_t> scaled(static_cast<std::size_t>(area.width) * area.height);
-    picture::PictureScaler().Scale(RenderFrame(FirstPictureScreen()), {area.width, area.height}, scaled.data(),
+    picture::PictureScaler().Scale(RenderFrame(MenuScreen()), {area.width, area.height}, scaled.data(),
                                    static_cast<std::size_t>(area.width));
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(size.width) * size.height, 0xFF000000u);
     for (int y = 0; y < area.height; ++y) {
@@ -127,28 +165,33 @@ TEST(WebHost, TheMenusCanvasIsTheScaledPictureWithBarsAndTheFirstPictureIsTheSam
       }
     }
     EXPECT_TRUE(menu == expected) << "the menu on a " << size.width << "x" << size.height << " canvas";
-
+  }
+  // The bench's canvas, device scales, one pixel either side of the
+  // screen's size, shrinking, a canvas too small for any picture.
+  for (const picture::Size size : {picture::Size{800, 600}, picture::Size{900, 500}, picture::Size{500, 700},
+                                   picture::Size{1024, 768}, picture::Size{1125, 1000}, picture::Size{1920, 1080},
+                                   picture::Size{641, 481}, picture::Size{639, 479}, picture::Size{1234, 987},
+                                   picture::Size{320, 240}, picture::Size{3, 3}}) {
+    const std::vector<std::uint32_t> menu = ProgramsMenu(size.width, size.height);
     CanvasPixels pixels;
     const std::uint32_t* first = DrawFirstPicture(FirstPictureScreen(), pixels, size.width, size.height);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first)) << "the first picture, " << size.width;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(std::equal(menu.begin(), menu.end(), first)) << "the first picture, " << size.width << "x" << size.height;
   }
+  CanvasPixels none;
+  EXPECT_EQ(DrawFirstPicture(FirstPictureScreen(), none, 1, 1), nullptr) << "no room for a picture";
 }
 
 TEST(WebHost, OnAPhoneTheFirstPictureIsTheProgramsZoomedMenu) {
-  // Portrait and landscape canvases of a phone, with the zoomed page's columns.
+  // Portrait and landscape canvases of a phone (390x844 and 360x800 at 3,
+  // 412x915 at 2.625), with the zoomed page's columns; one column; more
+  // than the screen has.
   struct Case {
     int width, height, columns;
   };
-  for (const Case c : {Case{1170, 2190, 43}, Case{1080, 1950, 40}, Case{2532, 990, 80}}) {
-    WebRig rig;
-    rig.page.At(1, [&] {
-      rig.host.Resize(c.width, c.height);
-      rig.host.SetView(c.columns);
-    });
-    std::vector<std::uint32_t> menu;
-    rig.page.At(4000, [&] { menu = rig.page.canvas; });
-    rig.Type(5000, "q");
-    EXPECT_EQ(rig.Run(), 0);
+  for (const Case c : {Case{1170, 2190, 43}, Case{1080, 1950, 40}, Case{1082, 2046, 41}, Case{2532, 990, 80},
+                       Case{1080, 2400, 1}, Case{300, 3000, 12}, Case{2000, 200, 90}}) {
+    const std::vector<std::uint32_t> menu = ProgramsMenu(c.width, c.height, c.columns);
     ASSERT_EQ(menu.size(), static_cast<std::size_t>(c.width) * c.height);
     CanvasPixels pixels;
     const std::uint32_t* first = DrawFirstPicture(FirstPictureScreen(), pixels, c.width, c.height, c.columns);
