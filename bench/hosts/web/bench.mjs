@@ -247,7 +247,13 @@ async function typeOutDrift(server, runs) {
   return drifts;
 }
 
+const kParts = ['bytes', 'menu', 'one-origin', 'slow-3g', 'engines', 'idle', 'drift'];
 const chosen = process.argv.slice(2);
+const unknown = chosen.filter((name) => !kParts.includes(name));
+if (unknown.length > 0) {
+  console.error(`bench: no part named ${unknown.map((name) => JSON.stringify(name)).join(', ')} (parts: ${kParts.join(', ')})`);
+  process.exit(64);
+}
 const wanted = (name) => chosen.length === 0 || chosen.includes(name);
 
 const server = await serveFolder(site);
