@@ -54,19 +54,23 @@ beside() {
   _beside_logs+=("$log")
 }
 
-# Waits for the stages started by beside, shows their output and fails when
-# one of them failed.
+# Waits for the stages started by beside (the first COUNT of them, or all),
+# shows their output and fails when one of them failed. The ones not waited
+# for go on beside what follows.
 await_beside() {
-  local i status=0
-  for i in "${!_beside_pids[@]}"; do
+  local count=${1:-${#_beside_pids[@]}} i status=0
+  for ((i = 0; i < count; ++i)); do
     wait "${_beside_pids[$i]}" || status=$?
     cat "${_beside_logs[$i]}" >&2
     rm -f "${_beside_logs[$i]}"
   done
-  _beside_pids=()
-  _beside_logs=()
+  _beside_pids=("${_beside_pids[@]:count}")
+  _beside_logs=("${_beside_logs[@]:count}")
   return "$status"
 }
+
+# How many stages run beside now (for await_beside COUNT).
+beside_count() { echo "${#_beside_pids[@]}"; }
 
 stage_summary() {
   local total=$(($(date +%s) - TYX_STAGES_STARTED))
