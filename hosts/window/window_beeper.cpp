@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
 namespace tyx::window {
 
 namespace {
@@ -27,13 +31,47 @@ void QuietenAlsa() {
   (void)quietened;
 }
 
+// Whether ALSA itself could sound here, a sound server aside: a card, or an
+// ALSA configuration of the user's or the machine's own that may lead
+// elsewhere.
+bool AlsaMaySound() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    if (entry.path().filename().string().rfind("pcmC", 0) == 0) return true;
+  }
+  if (SDL_getenv("ALSA_CONFIG_PATH")) return true;
+  const char* home = SDL_getenv("HOME");
+  return std::filesystem::exists("/etc/asound.conf", error) ||
+         (home && std::filesystem::exists(std::filesystem::path(home) / ".asoundrc", error));
+}
+
+// Starts SDL's audio with a driver that can sound here. SDL's own search
+// ends in ALSA, whose device watcher is a thread at the lowest priority that
+// the shut-down waits for, at least 100 ms and on a busy machine over a
+// second, for the bell of a machine without sound. So the sound server
+// comes first (PipeWire's too, through its PulseAudio service), and ALSA
+// only where it may sound; a driver the user chose (SDL_AUDIODRIVER) is
+// taken as it is.
+bool StartAudio() {
+  if (SDL_getenv("SDL_AUDIODRIVER")) return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  bool started = false;
+  for (const char* drivers : {"pulseaudio", "alsa"}) {
+    if (std::string_view(drivers) == "alsa" && !AlsaMaySound()) break;
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers);
+    started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (started) break;
+  }
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
+  return started;
+}
+
 }  // namespace
 
 void Beeper::Ring() {
   if (failed_) return;
   if (!device_) {
     QuietenAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!StartAudio()) {
       failed_ = true;
       return;
     }
