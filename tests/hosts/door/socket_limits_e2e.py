@@ -25,27 +25,15 @@ import argparse
 import os
 import re
 import select
-import shutil
 import socket
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-SYSTEMD = "/lib/systemd/systemd"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from private_systemd import Failure, PrivateSystemd, check, missing_needs  # noqa: E402
 SOCKET_UNIT = "tyx-apply-telnet.socket"
 SERVICE_UNIT = "tyx-apply-telnet@.service"
 IAC = 0xFF
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def unit_setting(text, key):
@@ -58,95 +46,6 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-# Runs as the namespace's first process: makes the namespace's own folders,
-# puts the units and the program in its /run, moves into a cgroup of its own
-# in every hierarchy (systemd takes the one it starts in as its root, the
-# same path in each) and becomes systemd.
-BOOT = r"""
-set -eu
-work=$1 name=$2 cgroup_root=$3
-mount -t tmpfs -o mode=755 tmpfs /run
-mkdir -p /run/systemd/system "/run/$name"
-cp "$work/tyx-apply" "/run/$name/tyx-apply"
-cp -r "$work/units/." /run/systemd/system/
-# systemd writes its log to the console, here a terminal this script reads.
-mount --bind "$5" /dev/console
-for folder in /tmp /var/tmp /var/lib; do mount -t tmpfs tmpfs "$folder"; done
-chmod 1777 /tmp /var/tmp
-for hierarchy in $cgroup_root; do
-  mkdir -p "$hierarchy/$name"
-  echo $$ > "$hierarchy/$name/cgroup.procs"
-done
-exec env container=tyx-test "$4" --system --unit="$name.target" --log-target=console --log-level=info --show-status=no
-"""
-
-
-# The v1 controllers the service's limits need (CPUQuota=, MemoryMax=,
-# TasksMax=), beside systemd's own hierarchies.
-V1_CONTROLLERS = {"cpu", "cpuacct", "memory", "pids", "name=systemd"}
-
-
-def cgroup_hierarchies():
-    """The folder of each cgroup hierarchy systemd needs that this process
-    is in (systemd's named one, the unified one and the limits' controllers
-    of a hybrid layout, or the unified one alone), under the deepest cgroup
-    this process is in: systemd gets its root there in all of them, so the
-    service's limits apply, inside this process's own cgroup."""
-    folders, base = [], "/"
-    with open("/proc/self/cgroup") as groups:
-        for line in groups:
-            _, controllers, path = line.rstrip("\n").split(":", 2)
-            if controllers and not set(controllers.split(",")) & V1_CONTROLLERS:
-                continue
-            if controllers == "":
-                folder = "/sys/fs/cgroup/unified" if os.path.isdir("/sys/fs/cgroup/unified") else "/sys/fs/cgroup"
-            else:
-                folder = os.path.join("/sys/fs/cgroup", controllers.replace("name=", ""))
-            if not os.path.exists(os.path.join(folder, "cgroup.procs")):
-                continue
-            folders.append(folder)
-            if path.count("/") > base.count("/"):
-                base = path
-    return [folder + base.rstrip("/") for folder in folders]
-
-
-def remove_cgroups(hierarchies, name, made):
-    """The cgroups systemd made under its root, in every hierarchy, deepest
-    first (they empty as the namespace's processes are reaped), and the
-    folders made on the way to its root."""
-    deadline = time.monotonic() + 10
-    tops = [os.path.join(hierarchy, name) for hierarchy in hierarchies]
-    folders = [entry[0] for top in tops if os.path.isdir(top) for entry in os.walk(top)]
-    for folder in sorted(folders + made, key=lambda path: -path.count("/")):
-        while True:
-            try:
-                os.rmdir(folder)
-                break
-            except FileNotFoundError:
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    print("note: could not remove the cgroup %s" % folder)
-                    break
-                time.sleep(0.05)
-
-
-def make_root_parents(hierarchies):
-    """The folders above systemd's root that a hierarchy lacks (where this
-    process sits at its top), made; the list, to remove them afterwards."""
-    made = []
-    for hierarchy in hierarchies:
-        missing = []
-        folder = hierarchy
-        while not os.path.isdir(folder):
-            missing.append(folder)
-            folder = os.path.dirname(folder)
-        for folder in reversed(missing):
-            os.mkdir(folder)
-            made.append(folder)
-    return made
 
 
 def door_users(program):
@@ -198,32 +97,6 @@ class Line:
 def expect(line, served, why):
     check(line.served == served, "%s: the connection from %s was %s" %
           (why, line.source, "served" if line.served else "closed with no byte"))
-
-
-class Console:
-    """The namespace's /dev/console: a terminal whose every line is kept."""
-
-    def __init__(self):
-        self.master, self.slave = os.openpty()
-        self.path = os.ttyname(self.slave)
-        self.text = ""
-        self.lock = threading.Lock()
-        threading.Thread(target=self.read, daemon=True).start()
-
-    def read(self):
-        while True:
-            try:
-                data = os.read(self.master, 4096)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.text += data.decode(errors="replace")
-
-    def log(self):
-        with self.lock:
-            return self.text
 
 
 def door_pids(program):
@@ -416,56 +289,41 @@ def main():
     parser.add_argument("--units", required=True)
     options = parser.parse_args()
 
-    missing = [why for why, wanted in (("root", os.geteuid() == 0), ("unshare", shutil.which("unshare")),
-                                       (SYSTEMD, os.access(SYSTEMD, os.X_OK)),
-                                       ("a cgroup file system", cgroup_hierarchies())) if not wanted]
+    missing = missing_needs()
     if missing:
         print("skipped: needs %s" % ", ".join(missing))
         return 77
 
     name = "tyx-socket-limits-%d" % os.getpid()
-    program = "/run/%s/tyx-apply" % name
     port = free_port()
-    work = tempfile.mkdtemp(prefix="tyx-socket-limits-")
     system = None
-    hierarchies = cgroup_hierarchies()
-    made = []
     try:
-        made = make_root_parents(hierarchies)
         socket_text = open(os.path.join(options.units, SOCKET_UNIT)).read()
         service_text = open(os.path.join(options.units, SERVICE_UNIT)).read()
         max_connections = unit_setting(socket_text, "MaxConnections")
         per_source = unit_setting(socket_text, "MaxConnectionsPerSource")
         # The service names this build's program; the namespace runs a copy
         # of it from its own /run, which every sandbox setting leaves visible.
+        program = "/run/%s/tyx-apply" % name
         start = re.search(r"^ExecStart=(\S+)", service_text, re.MULTILINE)
         check(start is not None, "the service unit has no ExecStart")
         service_text = service_text.replace(start.group(1), program)
-        units = os.path.join(work, "units")
-        os.makedirs(os.path.join(units, SOCKET_UNIT + ".d"))
-        os.makedirs(os.path.join(units, SERVICE_UNIT + ".d"))
-        open(os.path.join(units, SOCKET_UNIT), "w").write(socket_text)
-        open(os.path.join(units, SERVICE_UNIT), "w").write(service_text)
-        open(os.path.join(units, SOCKET_UNIT + ".d", "test.conf"), "w").write(
-            "[Unit]\nDefaultDependencies=no\n[Socket]\nListenStream=\nListenStream=127.0.0.1:%d\n" % port)
-        open(os.path.join(units, SERVICE_UNIT + ".d", "test.conf"), "w").write("[Unit]\nDefaultDependencies=no\n")
-        open(os.path.join(units, name + ".target"), "w").write(
-            "[Unit]\nDescription=The telnet port's flood limits\nDefaultDependencies=no\nWants=%s\n" % SOCKET_UNIT)
-        shutil.copy(options.binary, os.path.join(work, "tyx-apply"))
-        console = Console()
-
-        system = subprocess.Popen(
-            ["unshare", "--pid", "--fork", "--kill-child", "--mount", "--mount-proc", "--propagation", "private",
-             "sh", "-c", BOOT, "boot", work, name, " ".join(hierarchies), SYSTEMD,
-             console.path],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "boot.log"), "w"))
+        units = {
+            SOCKET_UNIT: socket_text,
+            SERVICE_UNIT: service_text,
+            SOCKET_UNIT + ".d/test.conf":
+                "[Unit]\nDefaultDependencies=no\n[Socket]\nListenStream=\nListenStream=127.0.0.1:%d\n" % port,
+            SERVICE_UNIT + ".d/test.conf": "[Unit]\nDefaultDependencies=no\n",
+        }
+        system = PrivateSystemd(name, units, {"tyx-apply": options.binary}, [SOCKET_UNIT],
+                                "The telnet port's flood limits")
+        console = system.console
         deadline = time.monotonic() + 20
         while True:
             with socket.socket() as probe:
                 if probe.connect_ex(("127.0.0.1", port)) == 0:
                     break
-            check(system.poll() is None, "systemd did not start: %s\n%s" % (
-                open(os.path.join(work, "boot.log")).read(), console.log()[-2000:]))
+            system.running()
             check(time.monotonic() < deadline, "the socket did not listen within 20 s:\n" + console.log()[-2000:])
             time.sleep(0.05)
         # The probe above was a caller too; its door ends with the hang-up.
@@ -480,12 +338,7 @@ def main():
         return 1
     finally:
         if system is not None:
-            # unshare ignores SIGTERM while it waits; with --kill-child its
-            # end takes systemd, and so the whole namespace, with it.
-            system.kill()
-            system.wait()
-        remove_cgroups(hierarchies, name, made)
-        shutil.rmtree(work, ignore_errors=True)
+            system.stop()
 
 
 if __name__ == "__main__":
