@@ -176,10 +176,11 @@ class PrivateSystemd:
     """`units` maps a unit file's name (or a drop-in's, "UNIT.d/NAME.conf")
     to its text; `programs` maps a name in the namespace's /run/NAME to the
     file copied there; NAME.target wants the units in `wants`. `setup` is
-    shell run in the namespace before systemd starts (its folders made,
-    "$work" the test's folder of this machine)."""
+    shell run in the namespace before systemd starts, its folders made;
+    `files` (names to texts) are in /run/NAME beside the programs there
+    ("/run/$name/FILE" to the set-up)."""
 
-    def __init__(self, name, units, programs, wants, description, setup=""):
+    def __init__(self, name, units, programs, wants, description, setup="", files=None):
         self.name = name
         self.hierarchies = cgroup_hierarchies()
         self.work = tempfile.mkdtemp(prefix=name + "-")
@@ -190,14 +191,17 @@ class PrivateSystemd:
         try:
             self.made = make_root_parents(self.hierarchies)
             units = dict(units)
-            units[name + ".target"] = "[Unit]\nDescription=%s\nDefaultDependencies=no\nWants=%s\n" % (
-                description, " ".join(wants))
+            units[name + ".target"] = "[Unit]\nDescription=%s\nDefaultDependencies=no\n%s" % (
+                description, "".join("Wants=%s\n" % unit for unit in wants))
             for unit, text in units.items():
                 path = os.path.join(self.work, "units", unit)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as file:
                     file.write(text)
             os.makedirs(os.path.join(self.work, "programs"))
+            for file_name, text in (files or {}).items():
+                with open(os.path.join(self.work, "programs", file_name), "w") as file:
+                    file.write(text)
             for program, source in programs.items():
                 shutil.copy(source, os.path.join(self.work, "programs", program))
             self.console = Console()
@@ -238,6 +242,21 @@ class PrivateSystemd:
             found = children.read().split()
         check(found, "unshare has not started the namespace's first process")
         return int(found[0])
+
+    def wait_until_listening(self, seconds):
+        """Polls until systemd takes commands (systemctl's socket is there),
+        within `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            self.running()
+            try:
+                if os.path.exists(self.root + "/run/systemd/private"):
+                    return
+            except Failure:
+                pass  # not yet started by unshare
+            check(time.monotonic() < deadline, "systemd took no commands within %d s:\n%s" % (
+                seconds, self.console.log()[-2000:]))
+            time.sleep(0.05)
 
     @property
     def root(self):
