@@ -23,7 +23,6 @@ root, or no unshare, nsenter or systemd).
 
 import argparse
 import csv
-import hashlib
 import io
 import os
 import random
@@ -36,7 +35,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_systemd import Failure, PrivateSystemd, check, missing_needs  # noqa: E402
+from private_systemd import Failure, PrivateSystemd, check, missing_needs, started_from  # noqa: E402
+from inbox_telnet_e2e import folder_state  # noqa: E402  the files of a folder, by content and time
 
 PATH_UNIT = "tyx-inbox-collect.path"
 SERVICE_UNIT = "tyx-inbox-collect.service"
@@ -113,16 +113,6 @@ def land(door_folder, name, report):
     os.rename(staging, os.path.join(door_folder, name))
 
 
-def folder_state(root):
-    state = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as handle:
-                state[path] = (hashlib.sha256(handle.read()).hexdigest(), os.stat(path).st_mtime_ns)
-    return state
-
-
 def systemctl(system, *arguments, check_exit=True):
     result = system.run("systemctl", *arguments)
     check(not check_exit or result.returncode == 0, "systemctl %s exited %d: %s%s" % (
@@ -176,13 +166,14 @@ def run(options, system, inbox, work):
     systemctl(system, "enable", "--now", PATH_UNIT)
     check(systemctl(system, "is-active", PATH_UNIT).strip() == "active", "the path unit is not active")
     door_folder = system.root + DOOR_FOLDER
-    typed = []
+    typed, landed_files = [], {}
     for number, handle in enumerate((b"Zark", b"Moonvale"), 1):
         answers = applicant(handle)
         report = make_report(options.apply, answers, os.path.join(work, handle.decode()))
         typed.append(expected_row(answers))
         landed = time.monotonic()
         land(door_folder, time.strftime("%Y-%m-%dT%H%M%SZ-", time.gmtime()) + handle.decode(), report)
+        landed_files.update(folder_state(door_folder))
         rows, state = wait_for_applications(system, inbox, number, handle.decode())
         check([row[5:] for row in rows] == typed, "the inbox's answers %r are not those typed %r" % (
             [row[5:] for row in rows], typed))
@@ -190,7 +181,6 @@ def run(options, system, inbox, work):
               "the service's last run: %s" % state)
         print("%s's application collected %.0f ms after it landed" % (
             handle.decode(), (time.monotonic() - landed) * 1000))
-    before = folder_state(door_folder)
     status = system.run("systemctl", "status", "--no-pager", "--full", "--lines=50", SERVICE_UNIT)
     text = status.stdout.decode(errors="replace")
     # 3: the service is not running, as a oneshot is between its runs.
@@ -204,7 +194,7 @@ def run(options, system, inbox, work):
     check(len([line for line in said if "Deactivated successfully" in line]) >= 2 and
           not [line for line in said + journal.splitlines() if "fail" in line.lower()],
           "a run failed:\n%s\n%s" % (journal, "\n".join(said)))
-    check(folder_state(door_folder) == before, "the door's folder changed")
+    check(folder_state(door_folder) == landed_files, "the door's folder is not as the door left it")
     check(systemctl(system, "is-failed", SERVICE_UNIT, check_exit=False).strip() != "failed", "the service failed")
 
 
@@ -227,11 +217,7 @@ def main():
     try:
         path_text = open(os.path.join(options.units, PATH_UNIT)).read()
         service_text = open(os.path.join(options.units, SERVICE_UNIT)).read()
-        # The service names this build's program; the namespace runs a copy
-        # of it from its own /run, which every sandbox setting leaves visible.
-        start = re.search(r"^ExecStart=(\S+)", service_text, re.MULTILINE)
-        check(start is not None, "the service unit has no ExecStart")
-        service_text = service_text.replace(start.group(1), inbox)
+        service_text = started_from(service_text, inbox)
         with open("/etc/group") as groups:
             group_text = groups.read()
         if not re.search(r"^tyx:", group_text, re.MULTILINE):

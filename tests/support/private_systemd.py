@@ -16,6 +16,7 @@ missing_needs() says which are missing (the test then exits 77).
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -131,6 +132,15 @@ def remove_cgroups(hierarchies, name, made):
                     break
                 time.sleep(0.05)
     return left
+
+
+def started_from(service_text, program):
+    """A service's text with its ExecStart= naming `program`: the package's
+    names this build's program, and the namespace runs a copy of it from
+    its own /run, which every sandbox setting leaves visible."""
+    start = re.search(r"^ExecStart=(\S+)", service_text, re.MULTILINE)
+    check(start is not None, "the service unit has no ExecStart")
+    return service_text.replace(start.group(1), program)
 
 
 class Console:

@@ -30,7 +30,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from private_systemd import Failure, PrivateSystemd, check, missing_needs  # noqa: E402
+from private_systemd import Failure, PrivateSystemd, check, missing_needs, started_from  # noqa: E402
 SOCKET_UNIT = "tyx-apply-telnet.socket"
 SERVICE_UNIT = "tyx-apply-telnet@.service"
 IAC = 0xFF
@@ -302,12 +302,8 @@ def main():
         service_text = open(os.path.join(options.units, SERVICE_UNIT)).read()
         max_connections = unit_setting(socket_text, "MaxConnections")
         per_source = unit_setting(socket_text, "MaxConnectionsPerSource")
-        # The service names this build's program; the namespace runs a copy
-        # of it from its own /run, which every sandbox setting leaves visible.
         program = "/run/%s/tyx-apply" % name
-        start = re.search(r"^ExecStart=(\S+)", service_text, re.MULTILINE)
-        check(start is not None, "the service unit has no ExecStart")
-        service_text = service_text.replace(start.group(1), program)
+        service_text = started_from(service_text, program)
         units = {
             SOCKET_UNIT: socket_text,
             SERVICE_UNIT: service_text,
