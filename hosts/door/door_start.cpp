@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -24,11 +25,11 @@
 #include "hosts/door/caller_folder.h"
 #include "hosts/door/door_host.h"
 #include "hosts/door/drop_file.h"
-#include "hosts/door/report_notes.h"
 #include "hosts/door/rlogin.h"
 #include "hosts/door/socket_line.h"
 #include "hosts/door/sysop_log.h"
 #include "machine/escaped_text.h"
+#include "machine/placed_files.h"
 
 namespace tyx {
 
@@ -286,7 +287,7 @@ DoorParts StartDoor(const DoorSettings& settings) {
   // The report's file system, noting where each report lands for the log.
   const std::string folder = settings.reports.value_or(".");
   std::unique_ptr<FileSystem> files;
-  ReportNotes::Place place;
+  std::function<std::string(const std::string& file)> place;  // where a file put in place stands, for the log
   const std::string alias = drop ? drop->alias : rlogin ? rlogin->serverUser : std::string();
   if (drop || rlogin) {
     const std::string callerFolder = CallerFolderName(alias, drop ? drop->realName : "");
@@ -307,8 +308,11 @@ DoorParts StartDoor(const DoorSettings& settings) {
     place = [here](const std::string& file) { return (here.empty() ? std::string(".") : here) + "/" + file; };
     files = std::make_unique<PosixFileSystem>();
   }
-  auto notes = std::make_unique<ReportNotes>(std::move(files), std::move(place));
-  host.report = notes->LastReport();
+  auto lastReport = std::make_shared<std::string>();
+  auto notes = std::make_unique<PlacedFiles>(std::move(files), [lastReport, place](const std::string& file) {
+    *lastReport = place(file);
+  });
+  host.report = lastReport;
 
   host.log = std::make_shared<SysopLog>(logFd, caller.value_or(-1), name);
   host.callerAddress = CallerAddress(host.line == DoorLine::Plain ? -1 : host.outputFd);

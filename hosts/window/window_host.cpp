@@ -13,7 +13,7 @@
 
 #include "host_shared/picture/blink.h"
 #include "host_shared/picture/blink_schedule.h"
-#include "hosts/window/saved_report_files.h"
+#include "hosts/window/saved_report_title.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_beeper.h"
 #include "hosts/window/window_canvas.h"
@@ -25,6 +25,7 @@
 #include "hosts/window/window_x11_ends.h"
 #include "machine/frame.h"
 #include "machine/pc_keys.h"
+#include "machine/placed_files.h"
 #include "machine/program_exit.h"
 
 namespace tyx {
@@ -402,8 +403,7 @@ std::unique_ptr<Host> window::OpenWindowHost(const WindowSettings& settings) {
 
 std::unique_ptr<FileSystem> window::WindowFiles(Host& window, std::unique_ptr<FileSystem> files) {
   auto& host = dynamic_cast<WindowHost&>(window);
-  return std::make_unique<window::SavedReportFiles>(std::move(files),
-                                                    [&host](const std::string& name) { host.ReportSaved(name); });
+  return std::make_unique<PlacedFiles>(std::move(files), [&host](const std::string& name) { host.ReportSaved(name); });
 }
 
 }  // namespace tyx

@@ -1,4 +1,4 @@
-#include "hosts/window/saved_report_files.h"
+#include "machine/placed_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/support/memory_file_system.h"
 
-namespace tyx::window {
+namespace tyx {
 namespace {
 
 // Writes `name` through `files` in the four steps; the first error, or 0.
@@ -23,27 +23,21 @@ int Save(FileSystem& files, const std::string& name) {
   return error ? error : closed;
 }
 
-TEST(SavedReportFiles, TellsOfAFileOnlyOnceItIsInPlace) {
+TEST(PlacedFiles, TellsOfAFileOnlyOnceItIsInPlace) {
   auto memory = std::make_unique<testing::MemoryFileSystem>();
   testing::MemoryFileSystem& inner = *memory;
-  std::vector<std::string> saved;
-  SavedReportFiles files(std::move(memory), [&](const std::string& name) { saved.push_back(name); });
+  std::vector<std::string> placed;
+  PlacedFiles files(std::move(memory), [&](const std::string& name) { placed.push_back(name); });
 
   inner.Fail(testing::MemoryFileSystem::Call::Replace, EIO);
   EXPECT_EQ(Save(files, "apply.nfo"), EIO);
   inner.Fail(testing::MemoryFileSystem::Call::Write, ENOSPC, 2);
   EXPECT_EQ(Save(files, "apply.nfo"), ENOSPC);
-  EXPECT_TRUE(saved.empty());  // nothing was put in place
+  EXPECT_TRUE(placed.empty());  // nothing was put in place
 
   EXPECT_EQ(Save(files, "apply.nfo"), 0);
-  EXPECT_EQ(saved, std::vector<std::string>{"apply.nfo"});
-}
-
-TEST(SavedReportFiles, TheTitleSaysWhereWithTheFoldersOddBytesEscaped) {
-  EXPECT_EQ(SavedReportTitle("TyX Apply", "apply.nfo", "/home/ada"), "TyX Apply (apply.nfo saved in /home/ada)");
-  EXPECT_EQ(SavedReportTitle("TyX Apply", "apply.nfo", "/tmp/\x1b]0;x\x07\xC3\xA5"),
-            "TyX Apply (apply.nfo saved in /tmp/\\x1b]0;x\\x07\xC3\xA5)");
+  EXPECT_EQ(placed, std::vector<std::string>{"apply.nfo"});
 }
 
 }  // namespace
-}  // namespace tyx::window
+}  // namespace tyx

@@ -1,8 +1,8 @@
 #pragma once
-// The window's file system: the process's own, and a word to the window
-// each time a file is put in place (the report), so its title can say where
-// it went. Started from a desktop entry, nothing else tells the applicant
-// which folder apply.nfo is in.
+// A file system that passes every call on to another and tells of each file
+// it put in place, once the replacement has taken the old file's place (a
+// write that failed on the way tells of nothing). Hosts use it to say where
+// a report went: the window in its title, the door in the sysop's log.
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,13 +11,13 @@
 
 #include "machine/file_system.h"
 
-namespace tyx::window {
+namespace tyx {
 
-class SavedReportFiles : public FileSystem {
+class PlacedFiles : public FileSystem {
  public:
-  // `saved` is called with the name of each file put in place.
-  SavedReportFiles(std::unique_ptr<FileSystem> files, std::function<void(const std::string&)> saved)
-      : files_(std::move(files)), saved_(std::move(saved)) {}
+  // `placed` is called with the name of each file put in place.
+  PlacedFiles(std::unique_ptr<FileSystem> files, std::function<void(const std::string& name)> placed)
+      : files_(std::move(files)), placed_(std::move(placed)) {}
 
   int Inspect(const std::string& name, EntryState& state) override { return files_->Inspect(name, state); }
   int CreateReplacement(const std::string& name, FileHandle& handle) override;
@@ -36,12 +36,8 @@ class SavedReportFiles : public FileSystem {
 
  private:
   std::unique_ptr<FileSystem> files_;
-  std::function<void(const std::string&)> saved_;
+  std::function<void(const std::string&)> placed_;
   std::map<FileHandle, std::string> names_;  // of the replacements open
 };
 
-// The title that says where the report went: "TyX Apply (apply.nfo saved in
-// FOLDER)", the folder's unprintable bytes escaped.
-std::string SavedReportTitle(const std::string& title, const std::string& name, const std::string& folder);
-
-}  // namespace tyx::window
+}  // namespace tyx
