@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -184,11 +185,14 @@ TEST(WindowBell, NoSoundDeviceSkipsTheBeepSilentlyAndLeavesNoAudioBehind) {
 }
 
 // The loudest stretch of a recording: where it starts and ends (samples
-// above a tenth of the peak), and its rising zero crossings.
+// above a tenth of the peak), and its period: the mean number of samples
+// between rising zero crossings, leaving out any more than half a period
+// from the median, so that a moment the server had nothing to play (a busy
+// machine) does not count as a slower wave.
 struct Heard {
   std::size_t first = 0;
   std::size_t last = 0;
-  int crossings = 0;
+  double period = 0;
 };
 
 Heard Listen(const std::vector<std::int16_t>& samples) {
@@ -202,9 +206,25 @@ Heard Listen(const std::vector<std::int16_t>& samples) {
     any = true;
     heard.last = i;
   }
+  std::vector<double> periods;
+  std::size_t previous = 0;
   for (std::size_t i = heard.first + 1; i <= heard.last && i < samples.size(); ++i) {
-    heard.crossings += samples[i - 1] < 0 && samples[i] >= 0;
+    if (!(samples[i - 1] < 0 && samples[i] >= 0)) continue;
+    if (previous != 0) periods.push_back(static_cast<double>(i - previous));
+    previous = i;
   }
+  if (periods.empty()) return heard;
+  std::vector<double> sorted = periods;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  double sum = 0;
+  int counted = 0;
+  for (const double period : periods) {
+    if (std::abs(period - median) * 2 > median) continue;
+    sum += period;
+    ++counted;
+  }
+  heard.period = sum / counted;
   return heard;
 }
 
@@ -261,7 +281,8 @@ TEST(WindowBell, APulseAudioNullSinkRecordsTheBeepAtItsPitchAndLength) {
   ASSERT_GT(heard.last, heard.first) << "nothing was recorded: " << ReadFile(dir / "parec.log");
   const double ms = (heard.last - heard.first + 1) * 1000.0 / 22050;
   EXPECT_NEAR(ms, 200.0, 15.0);
-  EXPECT_NEAR(heard.crossings * 1000.0 / ms, 896.0, 25.0);
+  ASSERT_GT(heard.period, 0) << "no wave was recorded";
+  EXPECT_NEAR(22050 / heard.period, 896.0, 25.0);
   if (!HasFailure()) fs::remove_all(dir);
 }
 
