@@ -31,6 +31,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from private_systemd import Failure, PrivateSystemd, check, missing_needs, started_from  # noqa: E402
+from server_port import server_port  # noqa: E402
 SOCKET_UNIT = "tyx-apply-telnet.socket"
 SERVICE_UNIT = "tyx-apply-telnet@.service"
 IAC = 0xFF
@@ -40,12 +41,6 @@ def unit_setting(text, key):
     values = re.findall(r"^%s=(.*)$" % re.escape(key), text, re.MULTILINE)
     check(len(values) == 1, "the socket unit sets %s %d times" % (key, len(values)))
     return int(values[0])
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def door_users(program):
@@ -295,7 +290,7 @@ def main():
         return 77
 
     name = "tyx-socket-limits-%d" % os.getpid()
-    port = free_port()
+    port = server_port()
     system = None
     try:
         socket_text = open(os.path.join(options.units, SOCKET_UNIT)).read()

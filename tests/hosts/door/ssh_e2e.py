@@ -46,6 +46,8 @@ except ImportError:
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_e2e  # noqa: E402  the headless snapshots and their comparison
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from server_port import server_port  # noqa: E402
 
 
 class Failure(Exception):
@@ -66,12 +68,6 @@ def readme_block(readme):
     return found.group(1)
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def start_sshd(work, binary, readme, idle_minutes=None):
     user = getpass.getuser()
     applicants = os.path.join(work, "applicants")
@@ -88,7 +84,7 @@ def start_sshd(work, binary, readme, idle_minutes=None):
     block = block.replace("/usr/bin/tyx-apply", binary)
     if idle_minutes is not None:
         block = block.replace("--idle-minutes=5", "--idle-minutes=%s" % idle_minutes)
-    port = free_port()
+    port = server_port()
     config = os.path.join(work, "sshd_config")
     with open(config, "w", encoding="utf-8") as file:
         file.write("\n".join([

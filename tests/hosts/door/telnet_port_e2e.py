@@ -33,6 +33,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_e2e as e2e  # noqa: E402  pyte, the headless pictures, the typed keys
 from door_e2e import Failure, check  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from server_port import server_port  # noqa: E402
 
 ACTIVATE = shutil.which("systemd-socket-activate")
 RLOGIN = shutil.which("rlogin")
@@ -211,14 +213,12 @@ class Caller:
 
 
 class Port:
-    """systemd-socket-activate listening on a free port of 127.0.0.1, a door per connection."""
+    """systemd-socket-activate listening on a port of 127.0.0.1 of its own, a door per connection."""
 
     def __init__(self, binary, work, arguments=()):
         self.reports = os.path.join(work, "reports")
         os.makedirs(self.reports, exist_ok=True)
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            self.port = probe.getsockname()[1]
+        self.port = server_port()
         self.log = open(os.path.join(work, "doors.log"), "wb")
         self.process = subprocess.Popen(
             [ACTIVATE, "--inetd", "--accept", "-l", "127.0.0.1:%d" % self.port, binary, "--display=door",
