@@ -49,9 +49,17 @@ async function openDesktop() {
   const [address, pid] = bus.stdout.trim().split('\n');
   const env = { ...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address, GNOME_ACCESSIBILITY: '1' };
   const launcher = spawn(kBusLauncher, ['--launch-immediately'], { env, stdio: 'ignore' });
-  await sleep(800);
-  spawnSync('gdbus', ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus', '--method',
-    'org.freedesktop.DBus.Properties.Set', 'org.a11y.Status', 'IsEnabled', '<true>'], { env });
+  // Accessibility switched on once the launcher is on the bus, however long
+  // a busy machine takes to start it: a browser started before then shows
+  // no tree (WebKitGTK reads the switch once).
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const enabled = spawnSync('gdbus', ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',
+      '--method', 'org.freedesktop.DBus.Properties.Set', 'org.a11y.Status', 'IsEnabled', '<true>'], { env });
+    if (enabled.status === 0) break;
+    if (Date.now() > deadline) throw new Error(`the accessibility bus launcher took no call within 30 s: ${enabled.stderr}`);
+    await sleep(100);
+  }
   return {
     env,
     close: () => {
