@@ -60,6 +60,11 @@ async function openDesktop() {
     if (Date.now() > deadline) throw new Error(`the accessibility bus launcher took no call within 30 s: ${enabled.stderr}`);
     await sleep(100);
   }
+  // And the registry up, which a browser registers with as it starts: one
+  // that starts before may never be in the tree.
+  const registry = spawnSync(kPython, ['-c', 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount'],
+    { env, encoding: 'utf8', timeout: 30000 });
+  if (registry.status !== 0) throw new Error(`the accessibility registry did not answer: ${registry.stderr || registry.error}`);
   return {
     env,
     close: () => {
@@ -74,20 +79,26 @@ async function openDesktop() {
   };
 }
 
+// The tree, or null with why there is none (yet).
 function readTree(env, application) {
-  const result = spawnSync(kPython, [join(here, 'atspi_tree.py'), application, 'TyX Apply'], { env, encoding: 'utf8', timeout: 20000 });
-  if (result.status !== 0) return null;
-  return result.stdout.trim().split('\n').filter(Boolean).map((line) => JSON.parse(line));
+  const result = spawnSync(kPython, [join(here, 'atspi_tree.py'), application, 'TyX Apply'], { env, encoding: 'utf8', timeout: 30000 });
+  if (result.status !== 0) {
+    const why = result.error ? String(result.error) : `exit ${result.status ?? result.signal}: ${(result.stderr || '').slice(-500)}`;
+    return { tree: null, why };
+  }
+  return { tree: result.stdout.trim().split('\n').filter(Boolean).map((line) => JSON.parse(line)), why: '' };
 }
 
-// The tree, once `ready` holds for it.
-async function waitForTree(env, application, ready, what, timeoutMs = 60000) {
+// The tree, once `ready` holds for it; a busy machine may take a browser's
+// tree a long while.
+async function waitForTree(env, application, ready, what, timeoutMs = 120000) {
   const deadline = Date.now() + timeoutMs;
-  let tree = null;
   for (;;) {
-    tree = readTree(env, application);
+    const { tree, why } = readTree(env, application);
     if (tree && ready(tree)) return tree;
-    if (Date.now() > deadline) throw new Error(`waited ${timeoutMs} ms for ${what}; the tree:\n${JSON.stringify(tree, null, 1)}`);
+    if (Date.now() > deadline) {
+      throw new Error(`waited ${timeoutMs} ms for ${what}; the tree:\n${JSON.stringify(tree, null, 1)}${why ? `\n(${why})` : ''}`);
+    }
     await sleep(500);
   }
 }
@@ -140,7 +151,7 @@ const kEngines = [
 for (const engine of kEngines) {
   const missing = atspiMissing() || (!existsSync(engine.binary) && `no ${engine.binary}`);
   test(`${engine.name} over AT-SPI: a main landmark, a heading, the field, the screen as lines with the cursor's line, the live region`,
-    { skip: missing || false, timeout: 180000 }, async () => {
+    { skip: missing || false, timeout: 300000 }, async () => {
       const desktop = await openDesktop();
       const stop = engine.start(server.url, desktop.env);
       try {
